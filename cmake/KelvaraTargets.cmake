@@ -1,0 +1,39 @@
+function(kelvara_add_if_present dir)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(kelvara_add_subdirectories dir)
+  file(GLOB children RELATIVE ${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/${child} AND EXISTS ${PROJECT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kelvara_library(NAME SOURCES a.cpp ... LIBS dep ...): a static library of the project.
+function(kelvara_library name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${K_SOURCES})
+  target_link_libraries(${name} PUBLIC ${K_LIBS})
+endfunction()
+
+# kelvara_test(NAME SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with CTest.
+function(kelvara_test name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "${K_LABELS}")
+endfunction()
+
+# kelvara_bench(AREA SOURCES ... LIBS ...): build/bin/kelvara-bench-AREA, never part of the test run.
+function(kelvara_bench area)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(kelvara-bench-${area} ${K_SOURCES})
+  target_link_libraries(kelvara-bench-${area} PRIVATE ${K_LIBS} benchmark::benchmark)
+endfunction()

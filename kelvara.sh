@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The project's commands: run, test, build. Each installs what is missing first.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$ROOT"
+
+DEB_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libcurl4-openssl-dev libsimdjson-dev libboost1.81-dev libboost-json1.81-dev
+  libpugixml-dev libssl-dev zlib1g-dev libzxing-dev libicu-dev libfmt-dev libcli11-dev
+  libcpp-httplib-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei
+  libgtest-dev libgmock-dev libbenchmark-dev nodejs npm
+)
+
+usage() {
+  cat <<USAGE
+usage: ./kelvara.sh COMMAND [ARGS...]
+  run [CLIENT-OPTIONS]   build (optimised), start the object store and the reference server
+                         on loopback, seed the demo and start the client against them
+  test [CTEST-ARGS]      build with sanitizers, start the peers and run every test
+  build [release|test]   install what is missing and build only
+USAGE
+}
+
+log() { printf '[kelvara.sh] %s\n' "$*" >&2; }
+
+ensure_packages() {
+  local missing=()
+  for p in "${DEB_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    log "missing Debian packages: ${missing[*]}"
+    log "install them with: sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+  log "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+ensure_npm_peer() {
+  local dir="$ROOT/tools/s3"
+  [ -f "$dir/package.json" ] || return 0
+  if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    log "installing the object store peer (npm ci)"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+build_tree() { # build_tree DIR TYPE SANITIZE
+  local dir="$1" type="$2" san="$3"; shift 3
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKELVARA_SANITIZE="$san" "$@" >/dev/null
+  cmake --build "$ROOT/$dir" -j "$(jobs)"
+}
+
+build_test() { build_tree build Debug ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"; }
+build_release() { build_tree build-release Release OFF; }
+
+# Peers: the object store and the reference server, on free loopback ports.
+source "$ROOT/tools/peers.sh"
+
+cmd="${1:-}"
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  run)
+    ensure_packages; ensure_npm_peer; build_release
+    peers_run "$ROOT/build-release" "$@"
+    ;;
+  test)
+    ensure_packages; ensure_npm_peer; build_test
+    peers_test "$ROOT/build" "$@"
+    ;;
+  build)
+    ensure_packages; ensure_npm_peer
+    case "${1:-release}" in
+      release) build_release ;;
+      test) build_test ;;
+      *) usage; exit 2 ;;
+    esac
+    ;;
+  -h|--help|help) usage ;;
+  *) usage; exit 2 ;;
+esac
