@@ -1,0 +1,65 @@
+#include "ui_toolkit/animation_functions.h"
+
+#include <gtest/gtest.h>
+
+namespace tiralo {
+namespace {
+
+TEST(AnimationFunctions, LerpFloatClampsTheEasedProgress) {
+  EXPECT_FLOAT_EQ(AnimationFunctions::LerpFloatValue(10, 20, Ease::LINEAR, 0.25f), 12.5f);
+  // OUT_BACK overshoots past 1 at t=0.5; the helper stops at the end value.
+  EXPECT_FLOAT_EQ(AnimationFunctions::LerpFloatValue(10, 20, Ease::OUT_BACK, 0.5f), 20.0f);
+  EXPECT_FLOAT_EQ(AnimationFunctions::LerpFloatValue(10, 20, Ease::IN_BACK, 0.3f), 10.0f);
+}
+
+TEST(AnimationFunctions, TagByLineGrowsOverTheText) {
+  struct Case {
+    const char* text;
+    const char* tag;
+    float t;
+    const char* expected;
+  } cases[] = {
+      {"abcd", "<s>", 0.0f, "<s></s>abcd"},
+      {"abcd", "<s>", 0.5f, "<s>ab</s>cd"},
+      {"abcd", "<s>", 1.0f, "<s>abcd</s>"},
+      {"abcd", "<s>", 0.74f, "<s>ab</s>cd"},
+      {"äöüß", "<s>", 0.5f, "<s>äö</s>üß"},
+      {"", "<u>", 0.5f, "<u></u>"},
+      {"abcd", "<color=red>", 0.5f, "<color=red>ab</color=red>cd"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnimationFunctions::AnimateTextWithTagByLine(c.text, c.tag, Ease::LINEAR, c.t),
+              c.expected)
+        << c.text << " " << c.t;
+  }
+}
+
+TEST(AnimationFunctions, TagWaveWrapsOneCharacter) {
+  EXPECT_EQ(AnimationFunctions::AnimateTextWithTagWave("abcd", "<b>", Ease::LINEAR, 0.0f), "<b>a</b>bcd");
+  EXPECT_EQ(AnimationFunctions::AnimateTextWithTagWave("abcd", "<b>", Ease::LINEAR, 0.3f), "ab<b>c</b>d");
+  // Past the end (e*(n+3) > n-1) it stays on the last character.
+  EXPECT_EQ(AnimationFunctions::AnimateTextWithTagWave("abcd", "<b>", Ease::LINEAR, 1.0f), "abc<b>d</b>");
+  EXPECT_EQ(AnimationFunctions::AnimateTextWithTagWave("日本語", "<b>", Ease::LINEAR, 0.2f), "日<b>本</b>語");
+  EXPECT_EQ(AnimationFunctions::AnimateTextWithTagWave("", "<b>", Ease::LINEAR, 0.5f), "");
+}
+
+TEST(AnimationFunctions, SizeWaveStaysInsideTheText) {
+  EXPECT_EQ(AnimationFunctions::AnimateTextSizeWave("abcdefgh", 40, Ease::LINEAR, 0.0f),
+            "abc<size=40>d</size>efgh");
+  EXPECT_EQ(AnimationFunctions::AnimateTextSizeWave("abcdefgh", 40, Ease::LINEAR, 0.5f),
+            "abcde<size=40>f</size>gh");
+  EXPECT_EQ(AnimationFunctions::AnimateTextSizeWave("abcdefgh", 1.5f, Ease::LINEAR, 1.0f),
+            "abcdefgh<size=1.5></size>");
+  EXPECT_EQ(AnimationFunctions::AnimateTextSizeWave("ab", 40, Ease::LINEAR, 0.0f), "ab<size=40></size>");
+}
+
+TEST(AnimationFunctions, RandomKeepsLengthAndUsesTheAlphabet) {
+  const std::string alphabet = "$%#@!*abcdefghijklmnopqrstuvwxyz1234567890?;:ABCDEFGHIJKLMNOPQRSTUVWXYZ^&";
+  ASSERT_EQ(alphabet.size(), 73u);
+  const std::string out = AnimationFunctions::AnimateTextWithRandom("Grüße, 世界!");
+  EXPECT_EQ(out.size(), 10u);  // characters, not bytes
+  for (char c : out) EXPECT_NE(alphabet.find(c), std::string::npos) << c;
+}
+
+}  // namespace
+}  // namespace tiralo
