@@ -1,0 +1,44 @@
+#pragma once
+// One libcurl multi handle that carries every HTTP transfer of the program. Pump() moves all
+// transfers on without blocking and runs the completions of those that ended, on the calling
+// (main) thread. The frame loop pumps the shared transport once per frame.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/http/http_types.h"
+
+namespace engine {
+
+class HttpTransport {
+public:
+    using Completion = std::function<void(HttpResponse)>;
+    using TransferId = std::uint64_t;
+
+    HttpTransport();
+    ~HttpTransport();  // drops unfinished transfers without running their completions
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // The program's transport; the first call also hooks its pump into the frame loop.
+    static HttpTransport& Shared();
+
+    // Starts the transfer at once; the completion runs from a later Pump() (never from Start).
+    TransferId Start(HttpRequestMessage request, Completion completion);
+    TransferId Start(HttpRequestMessage request, Completion completion, const HttpTimeouts& timeouts);
+    // Ends a running transfer; its completion runs from the next Pump() with kind Canceled.
+    void Cancel(TransferId id);
+
+    // Moves transfers on and runs finished completions; returns how many are still running.
+    int Pump();
+    int Active() const;
+
+    void SetDefaultTimeouts(const HttpTimeouts& timeouts);
+    const HttpTimeouts& DefaultTimeouts() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
