@@ -1,0 +1,53 @@
+#include "client_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+namespace kelvara::app {
+
+ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
+    ClientOptions o;
+    CLI::App app{"Kelvara, the team card game client", "kelvara"};
+    app.add_flag("--headless", o.headless, "Run without a window, drawing into memory on virtual time");
+    app.add_option("--data-dir", o.dataDir, "Folder for the user data, settings and caches");
+    app.add_option("--resources", o.resources, "Resource folder (default: resources next to the program)")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--server-url", o.serverUrl, "Game server base URL, overriding the configured environment");
+    app.add_option("--storage-url", o.storageUrl, "Object store endpoint, e.g. http://127.0.0.1:4569");
+    app.add_option("--quit-after", o.quitAfter, "Quit after SECONDS of engine time")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--log-file", o.logFile, "Also write the log to this file");
+    app.add_option("--system-language", o.systemLanguage, "Pretend the device language is this (e.g. de-DE)");
+    app.add_option("--script", o.script, "Run this input script (headless automation)")->check(CLI::ExistingFile);
+    app.add_option("--screenshot-dir", o.screenshotDir, "Folder for the screenshots of input scripts");
+    app.add_option("--fixed-dt", o.fixedDt, "Seconds per frame on virtual time (headless)")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--camera-image", o.cameraImage, "Image file the camera shows")->check(CLI::ExistingFile);
+
+    // CLI11 wants the arguments last to first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    ParseOutcome outcome;
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        outcome.message = app.help();
+        outcome.exitCode = 0;
+        return outcome;
+    } catch (const CLI::ParseError& e) {
+        outcome.message = std::string("kelvara: ") + e.what() + "\nRun with --help for more information.";
+        outcome.exitCode = 2;
+        return outcome;
+    }
+    if (o.fixedDt > 1.0) {
+        outcome.message = "kelvara: --fixed-dt: a frame cannot be longer than 1 second";
+        outcome.exitCode = 2;
+        return outcome;
+    }
+    outcome.options = std::move(o);
+    return outcome;
+}
+
+}  // namespace kelvara::app

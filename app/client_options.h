@@ -1,0 +1,32 @@
+#pragma once
+// The client's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvara::app {
+
+struct ClientOptions {
+    bool headless = false;
+    std::string dataDir;          // persistent folder; empty: the platform default
+    std::string resources;        // resource root; empty: next to the executable
+    std::string serverUrl;        // game server base URL override
+    std::string storageUrl;       // object store endpoint override
+    std::optional<double> quitAfter;  // seconds of engine time
+    std::string logFile;
+    std::string systemLanguage;   // e.g. "de-DE"; empty: the device's
+    std::string script;           // input script to run
+    std::string screenshotDir;
+    double fixedDt = 1.0 / 60.0;  // seconds per frame when headless
+    std::string cameraImage;      // image file the camera backend plays
+};
+
+struct ParseOutcome {
+    std::optional<ClientOptions> options;  // empty when the program should exit
+    int exitCode = 0;                      // 0 after --help, 2 for a bad command line
+    std::string message;                   // help text or the error, for the caller to print
+};
+
+ParseOutcome ParseClientOptions(const std::vector<std::string>& args);  // args without argv[0]
+
+}  // namespace kelvara::app
