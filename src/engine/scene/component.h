@@ -1,0 +1,73 @@
+#pragma once
+// Component: behaviour attached to a scene object. The scene calls the lifecycle in this
+// order: Awake (when added to an object active in the hierarchy, else on its first
+// activation), OnEnable, Start (before the first Update), Update and LateUpdate each frame,
+// OnDisable (when disabled, deactivated or destroyed), OnDestroy (once, if it was awake).
+#include <string>
+#include <string_view>
+
+#include "engine/scene/handle.h"
+
+namespace engine {
+
+class SceneObject;
+class RectTransform;
+class Scene;
+class Fields;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject& gameObject() const { return *object_; }
+    RectTransform& transform() const;
+    Scene& scene() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    // Enabled, and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+    // Marked by Destroy; removed at the end of the frame.
+    bool IsDestroying() const { return destroying_; }
+
+    // The name it was registered under (empty for components added by C++ type only).
+    const std::string& typeName() const { return typeName_; }
+
+    Handle<Component> handle() { return Handle<Component>(this); }
+    // A handle to this component seen through one of its interfaces.
+    template <class I>
+    Handle<I> HandleAs(I* self) {
+        return Handle<I>(self, lifeFlag());
+    }
+
+    // Reads the component's settings from a scene or template file. Called once, after every
+    // object of the file exists (so references resolve) and before Awake.
+    virtual void LoadFields(const Fields& fields);
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    friend struct ComponentLifecycle;
+
+    SceneObject* object_ = nullptr;
+    std::string typeName_;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enabledState_ = false;  // OnEnable ran without a matching OnDisable
+    bool started_ = false;
+    bool destroying_ = false;
+    bool destroyed_ = false;     // OnDestroy ran
+    long listIndex_ = -1;        // slot in the scene's list of enabled components
+};
+
+}  // namespace engine
