@@ -1,0 +1,168 @@
+#include "engine/render/graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/fields.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+
+namespace engine {
+
+void Mesh::AddQuad(Vector2 min, Vector2 max, Color c, Vector2 uvMin, Vector2 uvMax) {
+    int a = AddVertex({min.x, min.y}, c, {uvMin.x, uvMin.y});
+    int b = AddVertex({min.x, max.y}, c, {uvMin.x, uvMax.y});
+    int d = AddVertex({max.x, max.y}, c, {uvMax.x, uvMax.y});
+    int e = AddVertex({max.x, min.y}, c, {uvMax.x, uvMin.y});
+    AddTriangle(a, b, d);
+    AddTriangle(d, e, a);
+}
+
+bool Graphic::IsRaycastLocationValid(Vector2 screenPoint) const {
+    return transform().ContainsWorldPoint(screenPoint);
+}
+
+void Graphic::LoadFields(const Fields& f) {
+    color_ = f.GetColor("color", color_);
+    raycastTarget_ = f.GetBool("raycastTarget", raycastTarget_);
+    SetEnabled(f.GetBool("enabled", enabled()));
+}
+
+void CanvasGroup::LoadFields(const Fields& f) {
+    alpha = f.GetFloat("alpha", alpha);
+    interactable = f.GetBool("interactable", interactable);
+    blocksRaycasts = f.GetBool("blocksRaycasts", blocksRaycasts);
+    ignoreParentGroups = f.GetBool("ignoreParentGroups", ignoreParentGroups);
+}
+
+namespace {
+template <class F>
+void WalkGroups(const SceneObject& object, F&& visit) {
+    for (const SceneObject* o = &object; o; o = o->parent()) {
+        bool stop = false;
+        for (auto* g : o->GetComponents<CanvasGroup>()) {
+            if (!g->enabled()) continue;
+            visit(*g);
+            stop = stop || g->ignoreParentGroups;
+        }
+        if (stop) return;
+    }
+}
+}  // namespace
+
+float CanvasGroup::AlphaOf(const SceneObject& object) {
+    float a = 1;
+    WalkGroups(object, [&](const CanvasGroup& g) { a *= g.alpha; });
+    return a;
+}
+
+bool CanvasGroup::InteractableOf(const SceneObject& object) {
+    bool v = true;
+    WalkGroups(object, [&](const CanvasGroup& g) { v = v && g.interactable; });
+    return v;
+}
+
+bool CanvasGroup::BlocksRaycastsOf(const SceneObject& object) {
+    bool v = true;
+    WalkGroups(object, [&](const CanvasGroup& g) { v = v && g.blocksRaycasts; });
+    return v;
+}
+
+void Canvas::LoadFields(const Fields& f) {
+    sortingOrder = f.GetInt("sortingOrder", sortingOrder);
+    overrideSorting = f.GetBool("overrideSorting", overrideSorting);
+}
+
+void Mask::LoadFields(const Fields& f) {
+    showMaskGraphic = f.GetBool("showMaskGraphic", showMaskGraphic);
+    SetEnabled(f.GetBool("enabled", enabled()));
+}
+
+void RectMask2D::LoadFields(const Fields& f) { SetEnabled(f.GetBool("enabled", enabled())); }
+
+Rect ScreenBounds(const SceneObject& object) {
+    auto c = object.transform().WorldCorners();
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Color32 ToColor32(Color c) {
+    auto ch = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+namespace {
+struct Batch {
+    int order;
+    std::vector<DrawItem> items;
+};
+
+struct VisitState {
+    float alpha = 1;
+    bool blocks = true;
+    bool clipped = false;
+    Rect clip;
+};
+
+Rect IntersectRect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, size_t batch) {
+    if (!o.activeInHierarchy() || o.IsDestroying()) return;
+    if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled() && (canvas->overrideSorting || !o.parent())) {
+        batches.push_back({canvas->sortingOrder, {}});
+        batch = batches.size() - 1;
+    }
+    for (auto* g : o.GetComponents<CanvasGroup>()) {
+        if (!g->enabled()) continue;
+        if (g->ignoreParentGroups) {
+            st.alpha = g->alpha;
+            st.blocks = g->blocksRaycasts;
+        } else {
+            st.alpha *= g->alpha;
+            st.blocks = st.blocks && g->blocksRaycasts;
+        }
+    }
+    const Mask* mask = o.GetComponent<Mask>();
+    if (mask && !mask->enabled()) mask = nullptr;
+    for (auto* g : o.GetComponents<Graphic>()) {
+        if (!g->enabled() || g->IsDestroying()) continue;
+        DrawItem item;
+        item.graphic = g;
+        item.alpha = st.alpha;
+        item.blocksRaycasts = st.blocks;
+        item.clipped = st.clipped;
+        item.clip = st.clip;
+        item.maskHidden = mask && !mask->showMaskGraphic;
+        batches[batch].items.push_back(item);
+    }
+    const RectMask2D* rm = o.GetComponent<RectMask2D>();
+    if (mask || (rm && rm->enabled())) {
+        Rect r = ScreenBounds(o);
+        st.clip = st.clipped ? IntersectRect(st.clip, r) : r;
+        st.clipped = true;
+    }
+    for (const auto& child : o.children()) Visit(*child, st, batches, batch);
+}
+}  // namespace
+
+std::vector<DrawItem> CollectDrawItems(const Scene& scene) {
+    std::vector<Batch> batches;
+    batches.push_back({0, {}});
+    for (const auto& root : scene.rootObjects()) Visit(*root, VisitState{}, batches, 0);
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.order < b.order; });
+    std::vector<DrawItem> out;
+    for (auto& b : batches) out.insert(out.end(), b.items.begin(), b.items.end());
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,298 @@
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/services/log.h"
+
+namespace engine {
+
+PixelRect PixelRect::Intersect(const PixelRect& o) const {
+    int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+namespace {
+// Textures not drawn for this many frames are dropped: their Texture2D is most likely gone.
+constexpr int64_t kEvictAfterFrames = 240;
+
+struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t version = 0;
+    int width = 0, height = 0;
+    int64_t lastUsedFrame = 0;
+};
+}  // namespace
+
+struct Renderer::Impl {
+    bool headless = true;
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;   // headless target
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* frame = nullptr;     // window mode: frames are drawn here, then shown
+    int width = 0, height = 0;
+    bool videoInit = false;
+    std::vector<PixelRect> clips;
+    std::unordered_map<std::uint64_t, CachedTexture> cache;
+    int64_t frameNo = 0;
+    int64_t uploads = 0;
+    int64_t drawCalls = 0;
+
+    ~Impl() {
+        for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
+        if (frame) SDL_DestroyTexture(frame);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        if (window) SDL_DestroyWindow(window);
+        if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool MakeFrameTexture() {
+        if (frame) SDL_DestroyTexture(frame);
+        frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!frame) return false;
+        SDL_SetRenderTarget(renderer, frame);
+        return true;
+    }
+
+    bool MakeSurface() {
+        for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
+        cache.clear();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        renderer = nullptr;
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return false;
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        return renderer != nullptr;
+    }
+
+    SDL_Texture* Upload(const Texture2D& t) {
+        auto& c = cache[t.id()];
+        c.lastUsedFrame = frameNo;
+        if (c.texture && c.version == t.version() && c.width == t.width() && c.height == t.height())
+            return c.texture;
+        if (c.texture && (c.width != t.width() || c.height != t.height())) {
+            SDL_DestroyTexture(c.texture);
+            c.texture = nullptr;
+        }
+        if (!c.texture) {
+            c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                          t.width(), t.height());
+            if (!c.texture) return nullptr;
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+        }
+        SDL_UpdateTexture(c.texture, nullptr, t.pixels().data(), t.width() * 4);
+        c.version = t.version();
+        c.width = t.width();
+        c.height = t.height();
+        ++uploads;
+        return c.texture;
+    }
+
+    void Evict() {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (frameNo - it->second.lastUsedFrame > kEvictAfterFrames) {
+                SDL_DestroyTexture(it->second.texture);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void ApplyClip() {
+        if (clips.empty()) {
+            SDL_RenderSetClipRect(renderer, nullptr);
+        } else {
+            const PixelRect& r = clips.back();
+            SDL_Rect sr{r.x, r.y, std::max(r.w, 0), std::max(r.h, 0)};
+            SDL_RenderSetClipRect(renderer, &sr);
+        }
+    }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    Impl& m = *r->impl_;
+    m.headless = options.headless;
+    m.width = std::max(1, options.width);
+    m.height = std::max(1, options.height);
+    if (m.headless) {
+        if (!m.MakeSurface()) {
+            Log::Error(std::string("Renderer: cannot create the memory surface: ") + SDL_GetError());
+            return nullptr;
+        }
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Error(std::string("Renderer: no video: ") + SDL_GetError());
+            return nullptr;
+        }
+        m.videoInit = true;
+        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    m.width, m.height, flags);
+        if (!m.window) {
+            Log::Error(std::string("Renderer: cannot open a window: ") + SDL_GetError());
+            return nullptr;
+        }
+        m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m.renderer) {
+            Log::Error(std::string("Renderer: cannot create a renderer: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_GetRendererOutputSize(m.renderer, &m.width, &m.height);
+        if (!m.MakeFrameTexture()) {
+            Log::Error(std::string("Renderer: cannot create the frame texture: ") + SDL_GetError());
+            return nullptr;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+    return r;
+}
+
+bool Renderer::headless() const { return impl_->headless; }
+
+int Renderer::width() const {
+    return impl_->width;
+}
+int Renderer::height() const {
+    return impl_->height;
+}
+
+void Renderer::Resize(int width, int height) {
+    Impl& m = *impl_;
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (m.headless) {
+        if (width == m.width && height == m.height) return;
+        m.width = width;
+        m.height = height;
+        if (!m.MakeSurface()) Log::Error("Renderer: cannot resize the memory surface");
+        SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    SDL_SetWindowSize(m.window, width, height);
+}
+
+void Renderer::BeginFrame(Color32 clear) {
+    Impl& m = *impl_;
+    ++m.frameNo;
+    m.drawCalls = 0;
+    if (!m.headless) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(m.renderer, &w, &h);
+        if (w > 0 && h > 0 && (w != m.width || h != m.height)) {
+            m.width = w;
+            m.height = h;
+            SDL_SetRenderTarget(m.renderer, nullptr);
+            m.MakeFrameTexture();
+        }
+        SDL_SetRenderTarget(m.renderer, m.frame);
+    }
+    m.clips.clear();
+    m.ApplyClip();
+    SDL_SetRenderDrawColor(m.renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m.renderer);
+}
+
+void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVertex> vertices,
+                             std::span<const int> indices) {
+    Impl& m = *impl_;
+    if (vertices.empty()) return;
+    if (!m.clips.empty() && m.clips.back().Empty()) return;
+    SDL_Texture* tex = nullptr;
+    if (texture) {
+        if (texture->width() <= 0 || texture->height() <= 0) return;
+        tex = m.Upload(*texture);
+        if (!tex) return;
+    }
+    static_assert(sizeof(SDL_Color) == 4);
+    // SDL_Vertex is {SDL_FPoint, SDL_Color, SDL_FPoint}: convert (layout differs in order).
+    thread_local std::vector<SDL_Vertex> sv;
+    sv.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const auto& v = vertices[i];
+        sv[i].position = {v.x, v.y};
+        sv[i].color = {v.color.r, v.color.g, v.color.b, v.color.a};
+        sv[i].tex_coord = {v.u, v.v};
+    }
+    SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()),
+                       indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+    ++m.drawCalls;
+}
+
+void Renderer::PushClip(const PixelRect& rect) {
+    Impl& m = *impl_;
+    PixelRect r = m.clips.empty() ? rect : m.clips.back().Intersect(rect);
+    if (r.w < 0) r.w = 0;
+    if (r.h < 0) r.h = 0;
+    m.clips.push_back(r);
+    m.ApplyClip();
+}
+
+void Renderer::PopClip() {
+    Impl& m = *impl_;
+    if (!m.clips.empty()) m.clips.pop_back();
+    m.ApplyClip();
+}
+
+const PixelRect* Renderer::CurrentClip() const {
+    return impl_->clips.empty() ? nullptr : &impl_->clips.back();
+}
+
+void Renderer::EndFrame() {
+    Impl& m = *impl_;
+    m.Evict();
+    if (m.headless) {
+        SDL_RenderFlush(m.renderer);
+        return;
+    }
+    SDL_SetRenderTarget(m.renderer, nullptr);
+    SDL_RenderSetClipRect(m.renderer, nullptr);
+    SDL_RenderCopy(m.renderer, m.frame, nullptr, nullptr);
+    SDL_RenderPresent(m.renderer);
+    SDL_SetRenderTarget(m.renderer, m.frame);
+}
+
+std::vector<std::uint8_t> Renderer::ReadPixels() const {
+    const Impl& m = *impl_;
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(m.width) * m.height * 4);
+    SDL_RenderFlush(m.renderer);
+    if (!m.headless) SDL_SetRenderTarget(m.renderer, m.frame);
+    SDL_Rect all{0, 0, m.width, m.height};
+    // The clip rectangle does not limit reading, but reset it to be safe on all backends.
+    SDL_RenderSetClipRect(m.renderer, nullptr);
+    if (SDL_RenderReadPixels(m.renderer, &all, SDL_PIXELFORMAT_RGBA32, pixels.data(), m.width * 4) != 0)
+        Log::Error(std::string("Renderer: cannot read pixels: ") + SDL_GetError());
+    const_cast<Impl&>(m).ApplyClip();
+    return pixels;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) const {
+    auto pixels = ReadPixels();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), impl_->width, impl_->height, 32,
+                                                        impl_->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) Log::Error("Renderer: cannot save the screenshot " + path + ": " + IMG_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+size_t Renderer::CachedTextureCount() const { return impl_->cache.size(); }
+int64_t Renderer::TextureUploads() const { return impl_->uploads; }
+int64_t Renderer::DrawCalls() const { return impl_->drawCalls; }
+void* Renderer::NativeWindow() const { return impl_->window; }
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// The drawing backend: textured triangles, clip rectangles and screenshots, into a window
+// or, headless, into a memory surface through the same software-or-GPU SDL renderer API.
+// No SDL types in this header.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/media/image.h"
+
+namespace engine {
+
+// One corner of a triangle: position in output pixels (y down), colour, texture coordinate.
+struct RenderVertex {
+    float x = 0, y = 0;
+    Color32 color{255, 255, 255, 255};
+    float u = 0, v = 0;
+};
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    PixelRect Intersect(const PixelRect& o) const;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct RendererOptions {
+    bool headless = true;
+    int width = 540;   // output pixels
+    int height = 960;
+    std::string title = "Kelvara";
+    bool resizable = true;
+};
+
+class Renderer {
+public:
+    // Nullptr (and a logged reason) when neither a window nor a surface could be made.
+    static std::unique_ptr<Renderer> Create(const RendererOptions& options);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool headless() const;
+    int width() const;   // output size in pixels (follows window resizes)
+    int height() const;
+    // Window mode: changes the window's size; headless: makes a new surface.
+    void Resize(int width, int height);
+
+    void BeginFrame(Color32 clear);
+    // Textured triangles (texture null: plain colour). Indices may be empty (vertices taken
+    // three at a time). Clipped by the current clip rectangle.
+    void DrawTriangles(const Texture2D* texture, std::span<const RenderVertex> vertices,
+                       std::span<const int> indices = {});
+    // Clip rectangles nest: each push intersects with the current one.
+    void PushClip(const PixelRect& rect);
+    void PopClip();
+    const PixelRect* CurrentClip() const;
+    // Shows the frame in the window (nothing headless).
+    void EndFrame();
+
+    // Pixels of the current frame, RGBA8 rows top to bottom.
+    std::vector<std::uint8_t> ReadPixels() const;
+    bool SaveScreenshot(const std::string& path) const;
+
+    // Upload cache: GPU copies keyed by texture id and version.
+    size_t CachedTextureCount() const;
+    int64_t TextureUploads() const;  // how many uploads since creation
+    int64_t DrawCalls() const;       // draw calls of the current frame
+
+    // Whether the window was closed (window mode) — SDL events are read by the input system.
+    void* NativeWindow() const;  // SDL_Window*, null headless
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
