@@ -22,6 +22,9 @@ namespace engine {
 
 class SceneObject;
 class Scene;
+namespace detail {
+struct PrefabAccess;
+}
 
 // A parsed template, ready to be instantiated many times.
 class Prefab {
@@ -31,6 +34,7 @@ public:
 
 private:
     friend class Resources;
+    friend struct detail::PrefabAccess;
     struct Impl;
     Prefab(std::string path, std::unique_ptr<Impl> impl);
     std::string path_;

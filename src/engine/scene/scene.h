@@ -106,7 +106,6 @@ private:
     std::vector<Handle<SceneObject>> pendingObjects_;
     std::vector<Handle<Component>> pendingComponents_;
     std::vector<int> hooks_;
-    Scene* previousActive_ = nullptr;
     Vector2 screenSize_{1080, 1920};
     Vector2 referenceResolution_{1080, 1920};
     float match_ = 0;
