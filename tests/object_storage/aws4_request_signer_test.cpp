@@ -1,0 +1,305 @@
+#include "object_storage/aws4_request_signer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "object_storage/request_uri.h"
+
+namespace {
+
+using dravel::AWS4RequestSigner;
+using namespace std::chrono;
+
+// 2024-05-17 09:30:05 UTC
+const AWS4RequestSigner::TimePoint kTime = sys_days{year{2024} / 5 / 17} + hours{9} + minutes{30} + seconds{5};
+
+std::string HeaderValue(const engine::HttpRequestMessage& r, std::string_view name) {
+    for (const auto& [n, v] : r.headers)
+        if (n == name) return v;
+    return {};
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int HeaderCount(const engine::HttpRequestMessage& r, std::string_view name) {
+    int n = 0;
+    for (const auto& h : r.headers) n += h.first == name;
+    return n;
+}
+
+std::string JsonString(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+struct OracleCase {
+    std::string name;
+    std::string method;
+    std::string uri;
+    engine::HttpHeaders headers;
+    std::string body;
+    std::string service = "kelvara";
+    std::string region = "us-east-1";
+    // The oracle does not split query values at ","; the same request spelled with repeated names.
+    std::string oraclePathOverride;
+};
+
+// Runs the independent signer over the signed requests and returns its Authorization values.
+std::vector<std::string> OracleAuthorizations(const std::vector<OracleCase>& cases,
+                                              const std::vector<engine::HttpRequestMessage>& signedRequests) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kelvara_sign_cases_" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream out(file);
+        out << "[";
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const auto& r = signedRequests[i];
+            const auto uri = dravel::ParseRequestUri(r.uri);
+            std::string path = cases[i].oraclePathOverride.empty()
+                                   ? uri.path + (uri.query.empty() ? "" : "?" + uri.query)
+                                   : cases[i].oraclePathOverride;
+            std::string hex;
+            for (unsigned char c : r.body) {
+                char b[3];
+                std::snprintf(b, sizeof b, "%02x", c);
+                hex += b;
+            }
+            out << (i ? "," : "") << "{\"host\":" << JsonString(uri.host) << ",\"path\":" << JsonString(path)
+                << ",\"method\":" << JsonString(r.method) << ",\"service\":" << JsonString(cases[i].service)
+                << ",\"region\":" << JsonString(cases[i].region)
+                << ",\"accessKey\":\"AKIDEXAMPLE\",\"secretKey\":\"wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY\""
+                << ",\"bodyHex\":\"" << hex << "\",\"headers\":[";
+            // Same-named headers reach the oracle as one comma-joined value, as they are signed.
+            std::vector<std::pair<std::string, std::string>> merged;
+            for (const auto& [n, v] : r.headers) {
+                if (n == "Authorization") continue;
+                auto it = std::find_if(merged.begin(), merged.end(),
+                                       [&](auto& m) { return Lower(m.first) == Lower(n); });
+                // each value is trimmed before joining, as the signer does
+                const auto b = v.find_first_not_of(' '), e = v.find_last_not_of(' ');
+                const std::string trimmed = b == std::string::npos ? "" : v.substr(b, e - b + 1);
+                if (it == merged.end())
+                    merged.emplace_back(n, v);
+                else
+                    it->second = it->second + "," + trimmed;
+            }
+            for (size_t h = 0; h < merged.size(); ++h)
+                out << (h ? "," : "") << "[" << JsonString(merged[h].first) << "," << JsonString(merged[h].second)
+                    << "]";
+            out << "]}";
+        }
+        out << "]";
+    }
+    const std::string root = KELVARA_SOURCE_DIR;
+    const std::string command = "NODE_PATH='" + root + "/tools/s3/node_modules' node '" + root +
+                                "/tests/object_storage/sign_oracle.js' '" + file.string() + "' 2>&1";
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    std::string all;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) all.append(buf, n);
+    const int rc = pclose(pipe);
+    std::filesystem::remove(file);
+    EXPECT_EQ(rc, 0) << "oracle failed (run npm ci in tools/s3): " << all;
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(AWS4RequestSigner, AgreesWithIndependentSignerOverRequestTable) {
+    std::string binary;
+    for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+    const std::vector<OracleCase> cases = {
+        {"plain get", "GET", "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/a.png", {}, ""},
+        {"put binary body, content type unsigned", "PUT", "http://127.0.0.1:4569/kelvara/UserGenerated/Photos/1/2/x.jpg",
+         {{"Content-Type", "image/jpeg"}}, binary},
+        {"delete", "DELETE", "http://127.0.0.1:4569/kelvara/old.png", {}, ""},
+        {"blanks in path", "GET", "http://127.0.0.1:4569/kelvara/My Photos/pic 1.jpg", {}, ""},
+        {"percent signs in path", "GET", "http://127.0.0.1:4569/kelvara/100%/a%2Fb%20c.png", {}, ""},
+        {"non-ASCII path", "GET", "http://127.0.0.1:4569/kelvara/\xC3\x9C" "ber/\xE6\x97\xA5\xE6\x9C\xAC.png", {}, ""},
+        {"dot segments", "GET", "http://127.0.0.1:4569/kelvara/a/./b/../c.png", {}, ""},
+        {"listing prefix", "GET", "http://127.0.0.1:4569/kelvara?prefix=UserGenerated/Photos/", {}, ""},
+        {"query unsorted, with and without values", "GET",
+         "http://127.0.0.1:4569/kelvara/?z=1&a&b=x y&B=2&empty=", {}, ""},
+        {"query value split at commas", "GET", "http://127.0.0.1:4569/kelvara/?list=b,a,c", {}, "", "kelvara",
+         "us-east-1", "/kelvara/?list=b&list=a&list=c"},
+        {"several headers, trimmed, mixed case", "POST", "http://example.com/kelvara/form",
+         {{"X-Custom", "  padded value  "}, {"x-amz-meta-Owner", "Ann"}, {"Accept", "*/*"}, {"X-Multi", "a"},
+          {"x-multi", " b"}},
+         "name=value&other=1"},
+        {"explicit host, other region and service", "GET", "http://127.0.0.1:9000/bucket/k.jpg",
+         {{"Host", "storage.example"}}, "", "bucket", "fra1"},
+    };
+    AWS4RequestSigner signer("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY");
+    signer.SetFixedTime(kTime);
+    std::vector<engine::HttpRequestMessage> signedRequests;
+    for (const auto& c : cases) {
+        engine::HttpRequestMessage r{c.method, c.uri, c.headers, c.body};
+        signer.Sign(r, c.service, c.region);
+        signedRequests.push_back(r);
+    }
+    const auto expected = OracleAuthorizations(cases, signedRequests);
+    ASSERT_EQ(expected.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(HeaderValue(signedRequests[i], "Authorization"), expected[i]) << cases[i].name;
+}
+
+TEST(AWS4RequestSigner, AddsHostHashAndDateHeaders) {
+    AWS4RequestSigner signer("S3RVER", "S3RVER");
+    signer.SetFixedTime(kTime);
+    engine::HttpRequestMessage get{"GET", "http://127.0.0.1:4569/kelvara/a.png", {}, ""};
+    signer.Sign(get, "kelvara", "us-east-1");
+    EXPECT_EQ(HeaderValue(get, "Host"), "127.0.0.1:4569");
+    EXPECT_EQ(HeaderValue(get, "x-amz-content-sha256"), AWS4RequestSigner::kEmptyPayloadHash);
+    EXPECT_EQ(HeaderValue(get, "x-amz-date"), "20240517T093005Z");
+    EXPECT_EQ(HeaderValue(get, "Authorization").rfind(
+                  "AWS4-HMAC-SHA256 Credential=S3RVER/20240517/us-east-1/kelvara/aws4_request, "
+                  "SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature=",
+                  0),
+              0u);
+
+    engine::HttpRequestMessage later{"GET", "http://storage.example/a.png", {}, ""};
+    signer.Sign(later, "kelvara", "us-east-1", hours{1});
+    EXPECT_EQ(HeaderValue(later, "Host"), "storage.example");
+    EXPECT_EQ(HeaderValue(later, "x-amz-date"), "20240517T103005Z");
+
+    // A day boundary moves the date stamp of the scope with it.
+    engine::HttpRequestMessage nextDay{"GET", "http://storage.example/a.png", {}, ""};
+    signer.Sign(nextDay, "kelvara", "us-east-1", hours{15});
+    EXPECT_EQ(HeaderValue(nextDay, "x-amz-date"), "20240518T003005Z");
+    EXPECT_NE(HeaderValue(nextDay, "Authorization").find("/20240518/us-east-1/"), std::string::npos);
+
+    // Signing again replaces the date and signature rather than adding second ones.
+    signer.Sign(get, "kelvara", "us-east-1");
+    EXPECT_EQ(HeaderCount(get, "x-amz-date"), 1);
+    EXPECT_EQ(HeaderCount(get, "Authorization"), 1);
+}
+
+TEST(AWS4RequestSigner, KeepsGivenPayloadHeaderButSignsRealHash) {
+    AWS4RequestSigner signer("S3RVER", "S3RVER");
+    signer.SetFixedTime(kTime);
+    engine::HttpRequestMessage r{"PUT", "http://127.0.0.1:4569/kelvara/a.txt", {{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}},
+                                 "abc"};
+    signer.Sign(r, "kelvara", "us-east-1");
+    EXPECT_EQ(HeaderValue(r, "x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
+    EXPECT_EQ(HeaderCount(r, "x-amz-content-sha256"), 1);
+
+    engine::HttpRequestMessage unsignedCopy = r;
+    std::erase_if(unsignedCopy.headers, [](auto& h) { return h.first == "Authorization"; });
+    const std::string realHash = AWS4RequestSigner::Hash(std::string_view("abc"));
+    EXPECT_EQ(realHash, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string canonical = AWS4RequestSigner::GetCanonicalRequest(unsignedCopy, realHash);
+    const std::string toSign = "AWS4-HMAC-SHA256\n20240517T093005Z\n20240517/us-east-1/kelvara/aws4_request\n" +
+                               AWS4RequestSigner::Hash(canonical);
+    const std::string mac =
+        AWS4RequestSigner::HmacSha256(AWS4RequestSigner::GetSignatureKey("S3RVER", "20240517", "us-east-1", "kelvara"), toSign);
+    const std::string signature =
+        AWS4RequestSigner::ToHexString({reinterpret_cast<const std::uint8_t*>(mac.data()), mac.size()});
+    EXPECT_TRUE(HeaderValue(r, "Authorization").ends_with("Signature=" + signature));
+}
+
+TEST(AWS4RequestSigner, CanonicalRequestMakesTheSignersChoices) {
+    engine::HttpRequestMessage r{"GET",
+                                 dravel::NormalizeUri("http://h/kelvara/My Photos/a.jpg?prefix=UserGenerated/Photos/&v=2,1"),
+                                 {{"X-Amz-Content-Sha256", "x"},
+                                  {"Host", "h"},
+                                  {"x-amz-date", "20240517T093005Z"},
+                                  {"X-Inner", " a   b "},
+                                  {"Content-Type", "text/plain"},
+                                  {"Content-Length", "3"}},
+                                 ""};
+    std::string signedHeaders;
+    EXPECT_EQ(AWS4RequestSigner::GetCanonicalRequest(r, "HASH", &signedHeaders),
+              "GET\n"
+              "/kelvara/My%2520Photos/a.jpg\n"
+              "prefix=UserGenerated%2FPhotos%2F&v=1&v=2\n"
+              "host:h\n"
+              "x-amz-content-sha256:x\n"
+              "x-amz-date:20240517T093005Z\n"
+              "x-inner:a   b\n"
+              "\n"
+              "host;x-amz-content-sha256;x-amz-date;x-inner\n"
+              "HASH");
+}
+
+TEST(AWS4RequestSigner, CanonicalQueryParams) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/p", ""},
+        {"http://h/p?", ""},
+        {"http://h/p?prefix=Preconfigured/Avatars/", "prefix=Preconfigured%2FAvatars%2F"},
+        {"http://h/p?b=2&a=1&a=0", "a=0&a=1&b=2"},
+        {"http://h/p?flag", "flag="},
+        {"http://h/p?x=a%2Cb", "x=a&x=b"},  // an encoded comma splits as well
+        {"http://h/p?q=a+b%21", "q=a%20b%21"},
+        {"http://h/p?Z=1&_=2&a=3", "Z=1&_=2&a=3"},  // byte order, not letter order
+    };
+    for (const auto& [uri, expected] : cases) {
+        engine::HttpRequestMessage r{"GET", uri, {}, ""};
+        EXPECT_EQ(AWS4RequestSigner::GetCanonicalQueryParams(r), expected) << uri;
+    }
+}
+
+TEST(AWS4RequestSigner, RejectsBadArgumentsBeforeTouchingTheRequest) {
+    auto expectError = [](auto&& fn, const std::string& param, const std::string& message) {
+        try {
+            fn();
+            ADD_FAILURE() << "no error for " << param;
+        } catch (const dravel::ArgumentOutOfRangeError& e) {
+            EXPECT_EQ(e.ParamName(), param);
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    };
+    expectError([] { AWS4RequestSigner("", "secret"); }, "accessKey", "Not a valid access_key.");
+    expectError([] { AWS4RequestSigner("key", ""); }, "secretKey", "Not a valid secret_key.");
+
+    AWS4RequestSigner signer("key", "secret");
+    engine::HttpRequestMessage r{"GET", "http://h/a b", {}, ""};
+    expectError([&] { signer.Sign(r, "", "us-east-1"); }, "service", "Not a valid service.");
+    expectError([&] { signer.Sign(r, "kelvara", ""); }, "region", "Not a valid region.");
+    EXPECT_TRUE(r.headers.empty());
+    EXPECT_EQ(r.uri, "http://h/a b");
+    try {
+        signer.Sign(static_cast<engine::HttpRequestMessage*>(nullptr), "kelvara", "us-east-1");
+        ADD_FAILURE() << "no error for a null request";
+    } catch (const dravel::ArgumentNullError& e) {
+        EXPECT_EQ(e.ParamName(), "request");
+    }
+}
+
+TEST(RequestUri, NormalizesWhatAUriCannotHold) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h:1/kelvara/a b/c.png", "http://h:1/kelvara/a%20b/c.png"},
+        {"http://h/k/100%/x%2f", "http://h/k/100%25/x%2f"},
+        {"http://h/k/a\\b\"<>", "http://h/k/a%5Cb%22%3C%3E"},
+        {"http://h/k/./a/../../b/", "http://h/b/"},
+        {"http://h/k/\xC3\xA9", "http://h/k/%C3%A9"},
+        {"http://h?prefix=a b/", "http://h/?prefix=a%20b/"},
+        {"http://h/k/a#frag", "http://h/k/a"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(dravel::NormalizeUri(in), out) << in;
+        EXPECT_EQ(dravel::NormalizeUri(out), out) << "not idempotent: " << out;
+    }
+}
+
+}  // namespace
