@@ -1,0 +1,452 @@
+#include <boost/json.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/json/json_impl.h"
+
+namespace engine::json {
+
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+bool Digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
+    if (pos + count > s.size()) return false;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+// Reads up to seven fraction digits (more are cut off) as ticks; pos points after the '.'.
+bool Fraction(std::string_view s, std::size_t& pos, std::int64_t& ticks) {
+    std::size_t start = pos;
+    std::int64_t v = 0;
+    int used = 0;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+        if (used < 7) {
+            v = v * 10 + (s[pos] - '0');
+            ++used;
+        }
+        ++pos;
+    }
+    if (pos == start) return false;
+    for (; used < 7; ++used) v *= 10;
+    ticks = v;
+    return true;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+unsigned DaysInMonth(int y, int m) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+void AppendFraction(std::string& out, std::int64_t ticks, bool trim) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%07lld", static_cast<long long>(ticks));
+    std::string_view f(buf, 7);
+    if (trim) {
+        while (!f.empty() && f.back() == '0') f.remove_suffix(1);
+    }
+    out += '.';
+    out += f;
+}
+
+}  // namespace
+
+std::string FormatTimeSpan(TimeSpan value) {
+    std::int64_t ticks = value.count();
+    bool negative = ticks < 0;
+    // Unsigned so that the most negative span does not overflow when negated.
+    std::uint64_t t = negative ? 0 - static_cast<std::uint64_t>(ticks) : static_cast<std::uint64_t>(ticks);
+    std::uint64_t fraction = t % kTicksPerSecond;
+    std::uint64_t seconds = t / kTicksPerSecond;
+    std::uint64_t days = seconds / kSecondsPerDay;
+    seconds %= kSecondsPerDay;
+    char buf[64];
+    int n = 0;
+    if (days > 0)
+        n = std::snprintf(buf, sizeof buf, "%s%llu.%02llu:%02llu:%02llu", negative ? "-" : "",
+                          static_cast<unsigned long long>(days), static_cast<unsigned long long>(seconds / 3600),
+                          static_cast<unsigned long long>(seconds / 60 % 60), static_cast<unsigned long long>(seconds % 60));
+    else
+        n = std::snprintf(buf, sizeof buf, "%s%02llu:%02llu:%02llu", negative ? "-" : "",
+                          static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned long long>(seconds / 60 % 60),
+                          static_cast<unsigned long long>(seconds % 60));
+    std::string out(buf, static_cast<std::size_t>(n));
+    if (fraction) AppendFraction(out, static_cast<std::int64_t>(fraction), false);
+    return out;
+}
+
+std::optional<TimeSpan> ParseTimeSpan(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && s.front() == '-') {
+        negative = true;
+        s.remove_prefix(1);
+    }
+    std::size_t pos = 0;
+    // Leading number: days when followed by '.' or nothing, hours when followed by ':'.
+    std::uint64_t first = 0;
+    std::size_t start = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+        first = first * 10 + static_cast<std::uint64_t>(s[pos] - '0');
+        if (first > 10'675'199) return std::nullopt;  // beyond the range of 64-bit ticks
+        ++pos;
+    }
+    if (pos == start) return std::nullopt;
+    std::uint64_t days = 0;
+    int hours = 0, minutes = 0, seconds = 0;
+    std::int64_t fraction = 0;
+    if (pos == s.size()) {
+        days = first;
+    } else {
+        if (s[pos] == '.') {
+            days = first;
+            ++pos;
+            std::size_t hs = pos;
+            while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+            if (pos == hs || pos - hs > 2 || !Digits(s, hs, pos - hs, hours)) return std::nullopt;
+        } else {
+            if (pos - start > 2) return std::nullopt;
+            hours = static_cast<int>(first);
+        }
+        if (pos >= s.size() || s[pos] != ':') return std::nullopt;
+        ++pos;
+        if (!Digits(s, pos, 2, minutes)) return std::nullopt;
+        pos += 2;
+        if (pos < s.size() && s[pos] == ':') {
+            ++pos;
+            if (!Digits(s, pos, 2, seconds)) return std::nullopt;
+            pos += 2;
+            if (pos < s.size() && s[pos] == '.') {
+                ++pos;
+                if (!Fraction(s, pos, fraction)) return std::nullopt;
+            }
+        }
+        if (pos != s.size() || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+    }
+    std::int64_t total =
+        ((static_cast<std::int64_t>(days) * 24 + hours) * 60 + minutes) * 60 + seconds;
+    std::int64_t ticks = total * kTicksPerSecond + fraction;
+    return TimeSpan(negative ? -ticks : ticks);
+}
+
+std::string FormatDateTime(DateTime value) {
+    std::int64_t ticks = value.time_since_epoch().count();
+    std::int64_t secs = ticks / kTicksPerSecond;
+    std::int64_t fraction = ticks % kTicksPerSecond;
+    if (fraction < 0) {
+        fraction += kTicksPerSecond;
+        --secs;
+    }
+    std::int64_t days = secs / kSecondsPerDay;
+    std::int64_t rest = secs % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        --days;
+    }
+    std::int64_t y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(days, y, m, d);
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
+                          static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+                          static_cast<long long>(rest % 60));
+    std::string out(buf, static_cast<std::size_t>(n));
+    if (fraction) AppendFraction(out, fraction, true);
+    out += 'Z';
+    return out;
+}
+
+std::optional<DateTime> ParseDateTime(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::int64_t fraction = 0;
+    if (!Digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, month) || s[7] != '-' ||
+        !Digits(s, 8, 2, day))
+        return std::nullopt;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month))
+        return std::nullopt;
+    std::size_t pos = 10;
+    std::int64_t offsetMinutes = 0;
+    if (pos < s.size()) {
+        if (s[pos] != 'T' && s[pos] != 't' && s[pos] != ' ') return std::nullopt;
+        ++pos;
+        if (!Digits(s, pos, 2, hour) || pos + 2 >= s.size() || s[pos + 2] != ':' || !Digits(s, pos + 3, 2, minute))
+            return std::nullopt;
+        pos += 5;
+        if (pos < s.size() && s[pos] == ':') {
+            if (!Digits(s, pos + 1, 2, second)) return std::nullopt;
+            pos += 3;
+            if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+                ++pos;
+                if (!Fraction(s, pos, fraction)) return std::nullopt;
+            }
+        }
+        if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+        if (pos < s.size()) {
+            char z = s[pos];
+            if ((z == 'Z' || z == 'z') && pos + 1 == s.size()) {
+                ++pos;
+            } else if (z == '+' || z == '-') {
+                int oh = 0, om = 0;
+                ++pos;
+                if (!Digits(s, pos, 2, oh)) return std::nullopt;
+                pos += 2;
+                if (pos < s.size() && s[pos] == ':') ++pos;
+                if (pos < s.size()) {
+                    if (!Digits(s, pos, 2, om)) return std::nullopt;
+                    pos += 2;
+                }
+                if (pos != s.size() || oh > 14 || om > 59) return std::nullopt;
+                offsetMinutes = (z == '-' ? -1 : 1) * (oh * 60 + om);
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    std::int64_t secs = days * kSecondsPerDay + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+    return DateTime(TimeSpan(secs * kTicksPerSecond + fraction));
+}
+
+}  // namespace engine::json
+
+namespace engine::json::detail {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+boost::json::value& V(boost::json::value* p) { return *p; }
+
+void AppendNumber(std::string& out, double d) {
+    if (!std::isfinite(d)) {
+        out += "null";  // JSON has no infinities or NaN
+        return;
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, end);
+}
+
+void AppendString(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += kHex[(c >> 4) & 0xF];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void Indent(std::string& out, int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+// Our own emitter over the Boost.JSON tree: shortest round-trip numbers ("2.5", not "2.5E0")
+// and optional indentation.
+void Emit(std::string& out, const boost::json::value& v, bool indented, int depth) {
+    switch (v.kind()) {
+        case boost::json::kind::null: out += "null"; break;
+        case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
+        case boost::json::kind::int64: out += std::to_string(v.get_int64()); break;
+        case boost::json::kind::uint64: out += std::to_string(v.get_uint64()); break;
+        case boost::json::kind::double_: AppendNumber(out, v.get_double()); break;
+        case boost::json::kind::string: AppendString(out, v.get_string()); break;
+        case boost::json::kind::array: {
+            const auto& a = v.get_array();
+            out += '[';
+            bool first = true;
+            for (const auto& item : a) {
+                if (!first) out += ',';
+                first = false;
+                if (indented) Indent(out, depth + 1);
+                Emit(out, item, indented, depth + 1);
+            }
+            if (indented && !a.empty()) Indent(out, depth);
+            out += ']';
+            break;
+        }
+        case boost::json::kind::object: {
+            const auto& o = v.get_object();
+            out += '{';
+            bool first = true;
+            for (const auto& kv : o) {
+                if (!first) out += ',';
+                first = false;
+                if (indented) Indent(out, depth + 1);
+                AppendString(out, kv.key());
+                out += indented ? ": " : ":";
+                Emit(out, kv.value(), indented, depth + 1);
+            }
+            if (indented && !o.empty()) Indent(out, depth);
+            out += '}';
+            break;
+        }
+    }
+}
+
+thread_local std::unique_ptr<od::parser> t_parser;
+thread_local bool t_parserInUse = false;
+
+}  // namespace
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool Context::Fail(std::string what) {
+    what_ = std::move(what);
+    return false;
+}
+
+bool Context::Fail(simdjson::error_code code, std::string_view expected) {
+    switch (code) {
+        case simdjson::INCORRECT_TYPE:
+        case simdjson::NUMBER_ERROR:
+            return Fail("expected " + std::string(expected));
+        case simdjson::NUMBER_OUT_OF_RANGE:
+            return Fail("number out of range, expected " + std::string(expected));
+        default:
+            return Fail(std::string("invalid JSON: ") + simdjson::error_message(code));
+    }
+}
+
+bool Context::AtKey(std::string_view key) {
+    path_.emplace_back(std::string(key));
+    return false;
+}
+
+bool Context::AtIndex(std::size_t index) {
+    path_.emplace_back(index);
+    return false;
+}
+
+std::string Context::Message() const {
+    std::string out = what_;
+    if (!path_.empty() && std::holds_alternative<std::string>(path_.front()))
+        out += " for key \"" + std::get<std::string>(path_.front()) + "\"";
+    out += " at $";
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        if (std::holds_alternative<std::string>(*it))
+            out += "." + std::get<std::string>(*it);
+        else
+            out += "[" + std::to_string(std::get<std::size_t>(*it)) + "]";
+    }
+    return out;
+}
+
+ParserLease::ParserLease() {
+    if (t_parserInUse) {
+        own_ = std::make_unique<od::parser>();
+        parser_ = own_.get();
+        return;
+    }
+    if (!t_parser) t_parser = std::make_unique<od::parser>();
+    t_parserInUse = true;
+    parser_ = t_parser.get();
+}
+
+ParserLease::~ParserLease() {
+    if (!own_) t_parserInUse = false;
+}
+
+void WriteNode::Null() { V(value_) = nullptr; }
+void WriteNode::Bool(bool v) { V(value_) = v; }
+void WriteNode::Int(std::int64_t v) { V(value_) = v; }
+void WriteNode::UInt(std::uint64_t v) { V(value_) = v; }
+void WriteNode::Double(double v) { V(value_) = v; }
+
+void WriteNode::Float(float v) {
+    // Widen through the float's shortest text so 0.1f is written "0.1", not 0.10000000149011612.
+    if (!std::isfinite(v)) {
+        V(value_) = static_cast<double>(v);
+        return;
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    double d = 0;
+    std::from_chars(buf, end, d);
+    V(value_) = d;
+}
+
+void WriteNode::String(std::string_view v) { V(value_) = boost::json::string(v); }
+void WriteNode::StartObject() { V(value_).emplace_object(); }
+
+WriteNode WriteNode::Member(std::string_view key) {
+    auto& obj = V(value_).as_object();
+    auto result = obj.insert_or_assign(key, nullptr);
+    return WriteNode(&result.first->value());
+}
+
+void WriteNode::StartArray(std::size_t reserve) { V(value_).emplace_array().reserve(reserve); }
+
+WriteNode WriteNode::Element() {
+    auto& arr = V(value_).as_array();
+    arr.emplace_back(nullptr);
+    return WriteNode(&arr.back());
+}
+
+WriteDocument::WriteDocument() : value_(std::make_unique<boost::json::value>()) {}
+WriteDocument::~WriteDocument() = default;
+WriteNode WriteDocument::Root() { return WriteNode(value_.get()); }
+
+std::string WriteDocument::Serialize(bool indented) const {
+    std::string out;
+    Emit(out, *value_, indented, 0);
+    return out;
+}
+
+}  // namespace engine::json::detail
