@@ -8,22 +8,6 @@
 
 namespace engine {
 
-int CloudMessaging::SubscribeMessageReceived(MessageHandler handler) {
-    int id = nextId_++;
-    handlers_.emplace_back(id, std::move(handler));
-    return id;
-}
-
-void CloudMessaging::UnsubscribeMessageReceived(int id) {
-    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [id](const auto& h) { return h.first == id; }),
-                    handlers_.end());
-}
-
-void CloudMessaging::RaiseMessageReceived(const CloudMessage& message) {
-    auto handlers = handlers_;  // a handler may unsubscribe
-    for (auto& [id, handler] : handlers) handler(message);
-}
-
 namespace {
 bool IsToken(const std::string& s) {
     return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {

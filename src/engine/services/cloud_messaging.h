@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/event.h"
+
 namespace engine {
 
 struct CloudMessage {
@@ -30,16 +32,8 @@ public:
     using TokenCallback = std::function<void(std::optional<std::string> token, std::string error)>;
     virtual void GetToken(TokenCallback done) = 0;
 
-    using MessageHandler = std::function<void(const CloudMessage&)>;
-    int SubscribeMessageReceived(MessageHandler handler);
-    void UnsubscribeMessageReceived(int id);
-
-protected:
-    void RaiseMessageReceived(const CloudMessage& message);
-
-private:
-    std::vector<std::pair<int, MessageHandler>> handlers_;
-    int nextId_ = 1;
+    // Raised on the main thread for every data message that arrives while the program runs.
+    Event<const CloudMessage&> MessageReceived;
 };
 
 class LocalCloudMessaging : public CloudMessaging {
@@ -53,7 +47,7 @@ public:
     // Reads the stored token, or generates one (64 hex digits) and stores it first.
     void GetToken(TokenCallback done) override;
     // Hands a message to the subscribers as if it had arrived from the service.
-    void Deliver(const CloudMessage& message) { RaiseMessageReceived(message); }
+    void Deliver(const CloudMessage& message) { MessageReceived.Invoke(message); }
 
     const std::filesystem::path& TokenFile() const { return tokenFile_; }
 

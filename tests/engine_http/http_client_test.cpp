@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "engine/async/task.h"
+#include "engine/http/http_client.h"
+#include "engine/time/frame_loop.h"
+#include "http_test_support.h"
+
+namespace engine {
+namespace {
+
+using kelvara::testing::CannedResponse;
+using kelvara::testing::PumpUntil;
+using kelvara::testing::RecordingServer;
+
+template <class T>
+T Await(Task<T> task) {
+    EXPECT_TRUE(PumpUntil([&] { return task.IsCompleted(); })) << "the request did not finish";
+    return task.Result();
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(HttpTransport::Shared().Active(), 0);
+        Scheduler::Instance().Reset();
+    }
+    RecordingServer server;
+};
+
+TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBody) {
+    server.Respond("GET", "/api/thing", {200, R"({"a":1})", "application/json", {{"X-Answer", "42"}}});
+    HttpResponse r = Await(WebRequest::Get(server.Url() + "api/thing?x=1").SendAsync());
+    EXPECT_EQ(r.kind, HttpResultKind::Ok);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, R"({"a":1})");
+    EXPECT_EQ(r.Header("x-answer"), "42");
+    auto req = server.Last();
+    EXPECT_EQ(req.method, "GET");
+    EXPECT_EQ(req.target, "/api/thing?x=1");
+    EXPECT_TRUE(req.body.empty());
+}
+
+TEST_F(HttpClientTest, FormPostSendsFieldsInOrder) {
+    server.RespondToAll({200, "ok", "text/plain"});
+    WWWForm form;
+    form.AddField("z", "last letter");
+    form.AddField("a", "x&y=1");
+    form.AddField("m", "Grüße");
+    HttpResponse r = Await(WebRequest::Post(server.Url() + "form", form).SendAsync());
+    ASSERT_TRUE(r.ok());
+    auto req = server.Last();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(req.form, (QueryParameters{{"z", "last letter"}, {"a", "x&y=1"}, {"m", "Grüße"}}));
+}
+
+TEST_F(HttpClientTest, EmptyFormPostSendsEmptyBody) {
+    server.RespondToAll({200, "[]"});
+    HttpResponse r = Await(WebRequest::Post(server.Url() + "empty", WWWForm{}).SendAsync());
+    ASSERT_TRUE(r.ok());
+    auto req = server.Last();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.Header("Content-Length"), "0");
+    EXPECT_TRUE(req.body.empty());
+}
+
+TEST_F(HttpClientTest, ClientSendsMethodHeadersAndBinaryBody) {
+    std::string bytes("\x00\x01\xff png\x00", 9);
+    server.Respond("PUT", "/bucket/key.png", {200, bytes, "application/octet-stream"});
+    HttpRequestMessage m{"PUT", server.Url() + "bucket/key.png", {{"X-Amz-Date", "20250101T000000Z"}}, bytes};
+    HttpResponse r = Await(HttpClient().SendAsync(m));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.body, bytes);
+    auto req = server.Last();
+    EXPECT_EQ(req.method, "PUT");
+    EXPECT_EQ(req.body, bytes);
+    EXPECT_EQ(req.Header("X-Amz-Date"), "20250101T000000Z");
+    EXPECT_EQ(req.Header("Expect"), "");  // no 100-continue round trip
+
+    server.Respond("DELETE", "/bucket/key.png", {204, "", "text/plain"});
+    r = Await(HttpClient().SendAsync({"DELETE", server.Url() + "bucket/key.png", {}, {}}));
+    EXPECT_EQ(r.kind, HttpResultKind::Ok);
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(server.Last().method, "DELETE");
+}
+
+TEST_F(HttpClientTest, FailureKindsStayApart) {
+    server.Respond("GET", "/500", {500, "<html>boom</html>", "text/html"});
+    server.Respond("GET", "/404", {404, "missing", "text/plain"});
+    struct Case {
+        std::string url;
+        HttpResultKind kind;
+        long status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {server.Url() + "500", HttpResultKind::HttpError, 500, "<html>boom</html>"},
+        {server.Url() + "404", HttpResultKind::HttpError, 404, "missing"},
+        {"http://127.0.0.1:" + std::to_string(kelvara::testing::UnusedPort()) + "/x", HttpResultKind::ConnectionError, 0, ""},
+    };
+    for (const auto& c : cases) {
+        HttpResponse r = Await(WebRequest::GetText(c.url).SendAsync());
+        EXPECT_EQ(r.kind, c.kind) << c.url;
+        EXPECT_EQ(r.status, c.status) << c.url;
+        EXPECT_EQ(r.body, c.body) << c.url;
+        EXPECT_FALSE(r.ErrorText().empty());
+        EXPECT_THROW(EnsureSuccess(r), HttpRequestError);
+    }
+    HttpResponse r = Await(WebRequest::Get(server.Url() + "500").SendAsync());
+    EXPECT_EQ(r.ErrorText(), "HTTP/1.1 500 Internal Server Error");
+}
+
+TEST_F(HttpClientTest, TimeoutIsAConnectionError) {
+    server.RespondToAll({200, "late", "text/plain", {}, 3000});
+    auto start = std::chrono::steady_clock::now();
+    HttpResponse r = Await(WebRequest::Get(server.Url() + "slow").SetTimeouts({1.0, 0.3}).SendAsync());
+    EXPECT_EQ(r.kind, HttpResultKind::ConnectionError);
+    EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(HttpClientTest, CancelRaisesAtTheAwaitAndEndsTheTransfer) {
+    server.RespondToAll({200, "late", "text/plain", {}, 3000});
+    CancellationSource cancel;
+    bool canceled = false;
+    // Coroutine lambdas take what they need as parameters: captures die with the lambda.
+    auto waiter = [](std::string url, CancellationToken token, bool* flag) -> Task<> {
+        try {
+            co_await WebRequest::Get(url).SendAsync(token);
+        } catch (const OperationCanceled&) {
+            *flag = true;
+        }
+    }(server.Url() + "slow", cancel.Token(), &canceled);
+    ASSERT_TRUE(PumpUntil([&] { return server.Count() == 1; }));
+    EXPECT_EQ(HttpTransport::Shared().Active(), 1);
+    cancel.Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return waiter.IsCompleted(); }));
+    EXPECT_TRUE(canceled);
+    EXPECT_EQ(HttpTransport::Shared().Active(), 0);
+}
+
+TEST_F(HttpClientTest, ManyInFlightEachGetTheirOwnAnswer) {
+    std::vector<Task<HttpResponse>> tasks;
+    for (int i = 0; i < 6; ++i) {
+        server.Respond("GET", "/n/" + std::to_string(i), {200, "body" + std::to_string(i), "text/plain", {}, (6 - i) * 20});
+        tasks.push_back(WebRequest::Get(server.Url() + "n/" + std::to_string(i)).SendAsync());
+    }
+    EXPECT_EQ(HttpTransport::Shared().Active(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Await(tasks[i]).body, "body" + std::to_string(i));
+}
+
+TEST_F(HttpClientTest, FrameLoopPumpsTheSharedTransport) {
+    server.RespondToAll({200, "pumped", "text/plain"});
+    auto task = WebRequest::Get(server.Url() + "x").SendAsync();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!task.IsCompleted() && std::chrono::steady_clock::now() < end) {
+        FrameLoop::Instance().RunFrame(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(task.Result().body, "pumped");
+}
+
+TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
+    server.RespondToAll({200, "again", "text/plain"});
+    auto chain = [](std::string base) -> Task<std::string> {
+        HttpResponse first = co_await WebRequest::Get(base + "one").SendAsync();
+        HttpResponse second = co_await WebRequest::Get(base + "two").SendAsync();
+        co_return first.body + "," + second.body;
+    }(server.Url());
+    EXPECT_EQ(Await(chain), "again,again");
+    EXPECT_EQ(server.Count(), 2u);
+}
+
+}  // namespace
+}  // namespace engine
