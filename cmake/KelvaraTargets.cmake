@@ -37,3 +37,13 @@ function(kelvara_bench area)
   add_executable(kelvara-bench-${area} ${K_SOURCES})
   target_link_libraries(kelvara-bench-${area} PRIVATE ${K_LIBS} benchmark::benchmark)
 endfunction()
+
+# kelvara_e2e(NAME SCRIPT [ARGS client-options...]): a scripted headless flow against a fresh
+# reference server and the object store; screenshots land in build/screenshots/NAME/.
+function(kelvara_e2e name script)
+  cmake_parse_arguments(K "" "" "ARGS" ${ARGN})
+  add_test(NAME e2e.${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/run_flow.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${name}
+            ${script} ${CMAKE_BINARY_DIR}/screenshots ${K_ARGS})
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 300)
+endfunction()

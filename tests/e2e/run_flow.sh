@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs one scripted flow of the headless client against a fresh reference server (own
+# database, free port) and the object store. Screenshots go to SHOTS/FLOW.
+# usage: run_flow.sh BIN_DIR FLOW SCRIPT SHOTS [extra client options...]
+set -euo pipefail
+bin="$1" flow="$2" script="$3" shots="$4"
+shift 4
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/kelvara-e2e-$flow.XXXXXX")"
+pids=()
+cleanup() {
+  for pid in "${pids[@]:-}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() {
+  for _ in $(seq 1 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done
+  echo "run_flow: nothing listens on port $1" >&2; return 1
+}
+
+if [ -z "${KELVARA_TEST_S3_URL:-}" ]; then
+  s3port="$(free_port)"
+  "$root/tools/s3/start.sh" "$s3port" "$work/s3" >"$work/s3.log" 2>&1 &
+  pids+=($!)
+  KELVARA_TEST_S3_URL="http://127.0.0.1:$s3port"
+  wait_port "$s3port"
+fi
+
+port="$(free_port)"
+"$bin/kelvara-devserver" --port "$port" --db "$work/devserver.db" --storage-url "$KELVARA_TEST_S3_URL" \
+  >"$work/devserver.log" 2>&1 &
+pids+=($!)
+wait_port "$port" || { cat "$work/devserver.log" >&2; exit 1; }
+
+mkdir -p "$shots/$flow"
+rc=0
+"$bin/kelvara" --headless --data-dir "$work/data" --server-url "http://127.0.0.1:$port/api/" \
+  --storage-url "$KELVARA_TEST_S3_URL" --script "$script" --screenshot-dir "$shots/$flow" "$@" || rc=$?
+if [ $rc -ne 0 ]; then
+  echo "--- reference server log (last 40 lines) ---" >&2
+  tail -n 40 "$work/devserver.log" >&2 || true
+fi
+exit $rc
