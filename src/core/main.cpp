@@ -1,0 +1,80 @@
+#include "core/main.h"
+
+#include <stdexcept>
+
+#include "core/app_context.h"
+#include "core/config.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/storage/persistent_folder.h"
+#include "engine/storage/stored_settings.h"
+#include "engine/time/time.h"
+#include "engine/time/timing.h"
+#include "model/file_system_user_data_storage.h"
+#include "model/stored_settings_x.h"
+
+namespace kelvara::core {
+
+void Main::Start() { Run().Forget(); }
+
+engine::Task<void> Main::Run() {
+    co_await Init();
+    StartGame();
+}
+
+engine::Task<void> Main::Init() {
+    // 1. The photo-saving switches default to on; a player's own choice is kept.
+    for (const char* key : {"photo_evidence_local_save", "photo_evidence_remote_save"})
+        if (!engine::StoredSettings::HasKey(key)) model::StoredSettingsX::SetBool(key, true);
+
+    // 2. From the master canvas: the pop-up ("PopUpCanvas/PopUp"), the bottom navigation menu
+    //    ("BottomNavigationMenu") and the loading overlay ("LoadBarCanvas"), then the loading
+    //    bar is shown; they join here with their components.
+
+    // 3. The context's object (and the connectivity watch on "Configuration/CheckInternet").
+    engine::SceneObject* appContext = scene().Find("AppContext", true);
+    if (!appContext) throw std::runtime_error("No scene object named AppContext");
+    appContext_ = appContext->handle();
+    auto* context = appContext->GetComponent<KelvaraAppContext>();
+    auto* config = appContext->GetComponent<core::Config>();
+    if (!context) throw std::runtime_error("No KelvaraAppContext component on AppContext");
+    if (!config) throw std::runtime_error("No Config component on AppContext");
+
+    // 4. Configuration assets.
+    config->Init();
+    // 5. Services, in their order.
+    context->Init();
+
+    // 6. connectivity watch, 7. localization provider, 8. fixed texts, 9. localized texts,
+    // 10. object storage, 11. views (then all deactivated), 12. tutorial and hints: each joins
+    // here, in this order, with its service.
+
+    // 13.
+    co_await Init3rdPartyPlugins();
+    // 14. The loading bar is hidden here once the loading overlay exists.
+    // 15.
+    engine::Time::SetTargetFrameRate(300);
+    // 16.
+    appContext_.Reset();
+}
+
+engine::Task<void> Main::Init3rdPartyPlugins() {
+    // The push provider's Init is awaited and the audio provider initialised before this,
+    // once they are part of the context.
+    // The card-play timer ticks on the slow update.
+    engine::Timing::Instance().SetSlowUpdateInterval(1.0f);
+    co_return;
+}
+
+void Main::StartGame() {
+    // 1. The metric event "session_start" ("version" = 1) is recorded here with the metrics.
+    // 2.
+    auto* context = KelvaraAppContext::Instance();
+    if (!context) throw std::logic_error("StartGame before the context exists");
+    engine::files::CreateDirectories(context->FileSystemUserDataStorage().LocalCacheFolder);
+    // 3. The game-data record and 4. the first screen (start-up logo or welcome) follow with
+    // the game data storage and the onboarding screens.
+    started_ = true;
+}
+
+}  // namespace kelvara::core

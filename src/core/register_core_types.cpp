@@ -1,0 +1,17 @@
+#include "core/register_core_types.h"
+
+#include "core/app_context.h"
+#include "core/config.h"
+#include "core/main.h"
+#include "engine/scene/type_registry.h"
+
+namespace kelvara::core {
+
+void RegisterCoreTypes() {
+    auto& registry = engine::TypeRegistry::Instance();
+    registry.RegisterComponent<KelvaraAppContext>(KelvaraAppContext::kFullTypeName);
+    registry.RegisterComponent<Config>(Config::kFullTypeName);
+    registry.RegisterComponent<Main>(Main::kFullTypeName);
+}
+
+}  // namespace kelvara::core

@@ -1,0 +1,95 @@
+#include "core/main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/app_context.h"
+#include "core/config.h"
+#include "core/guid.h"
+#include "engine/scene/resources.h"
+#include "engine/scene/scene.h"
+#include "engine/services/log.h"
+#include "engine/time/time.h"
+#include "engine/time/timing.h"
+#include "model/file_system_user_data_storage.h"
+#include "test_support.h"
+
+namespace kelvara::core {
+namespace {
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Resources::SetRoot(fs::path(KELVARA_SOURCE_DIR) / "resources");
+        Config::SetDeploymentOverrides({});
+        engine::Time::SetTargetFrameRate(-1);
+    }
+    void TearDown() override { engine::Resources::SetRoot({}); }
+
+    Main* BuildScene(bool withAppContext = true) {
+        if (withAppContext) {
+            auto* appContext = scene.CreateObject("AppContext");
+            appContext->AddComponent<KelvaraAppContext>();
+            appContext->AddComponent<Config>();
+        }
+        return scene.CreateObject("Main")->AddComponent<Main>();
+    }
+
+    testing::ScratchFolder scratch;
+    engine::Scene scene;
+};
+
+TEST_F(StartupTest, FirstLaunchSetsUpTheUserAndTheDefaults) {
+    Main* main = BuildScene();
+    engine::LogCapture log;
+    scene.Update();  // Start runs the sequence
+    ASSERT_TRUE(main->Started()) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+
+    EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_local_save", -1), 1);
+    EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_remote_save", -1), 1);
+    auto* context = KelvaraAppContext::Instance();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(&context->Config(), scene.Find("AppContext")->GetComponent<Config>());
+    const std::string guid = context->FileSystemUserDataStorage().UserData.UserGuid;
+    EXPECT_TRUE(IsGuid(guid));
+    EXPECT_TRUE(log.Contains("User Data not found. Creating user with guid " + guid));
+    EXPECT_TRUE(fs::is_directory(scratch.path() / "data" / "cache"));
+    EXPECT_EQ(engine::Time::targetFrameRate(), 300);
+    EXPECT_FLOAT_EQ(engine::Timing::Instance().SlowUpdateInterval(), 1.0f);
+}
+
+TEST_F(StartupTest, APlayersPhotoChoiceIsKept) {
+    engine::StoredSettings::SetInt("photo_evidence_local_save", 0);
+    Main* main = BuildScene();
+    scene.Update();
+    ASSERT_TRUE(main->Started());
+    EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_local_save", -1), 0);
+    EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_remote_save", -1), 1);
+}
+
+TEST_F(StartupTest, AMissingPieceEndsStartUpWithAnUnhandledError) {
+    Main* main = BuildScene(false);
+    engine::LogCapture log;
+    scene.Update();
+    EXPECT_FALSE(main->Started());
+    EXPECT_TRUE(log.Contains("Unhandled error: No scene object named AppContext"))
+        << ::testing::PrintToString(log.Lines());
+    EXPECT_NE(engine::Time::targetFrameRate(), 300);
+}
+
+TEST_F(StartupTest, ABrokenAssetEndsStartUpAtTheConfigurationStep) {
+    fs::create_directories(scratch.path() / "res");
+    engine::Resources::SetRoot(scratch.path() / "res");  // no Configs at all
+    Main* main = BuildScene();
+    engine::LogCapture log;
+    scene.Update();
+    EXPECT_FALSE(main->Started());
+    EXPECT_TRUE(log.ContainsSubstring("Unhandled error: Configuration asset missing: Configs/GeneralConfig"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "data" / "LocalUserData.json"));  // the context was never made
+}
+
+}  // namespace
+}  // namespace kelvara::core
