@@ -1,44 +1,84 @@
 #include "core/app_context.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "audio/audio_provider.h"
 #include "core/config.h"
+#include "core/utility.h"
 #include "engine/scene/scene_object.h"
+#include "engine/services/log.h"
+#include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
+#include "object_storage/object_storage_helper.h"
 
 namespace kelvara::core {
+namespace {
+template <class T>
+T& Required(T* service, const char* name) {
+    if (!service) throw std::logic_error(std::string("KelvaraAppContext.") + name + " read before it was created");
+    return *service;
+}
+}  // namespace
 
 KelvaraAppContext::KelvaraAppContext() = default;
 KelvaraAppContext::~KelvaraAppContext() = default;
 
 void KelvaraAppContext::Init() {
-    // Later constructors read what earlier steps set, so the order is fixed:
-    //  1. Instance             2. Config (same object)      3. Views (same object)
-    //  4. AudioProvider (by type name from the backend connection settings)
-    //  5. FileSystemUserDataStorage (loads the user's GUID)
-    //  6. GameStateModel (needs 2 and 5: GUID, base URL, language)
-    //  7. ObjectStorageHelper (same object)    8. GameDataStorage
-    //  9. LocalizationManager (by type name)   10. CloudPush
-    // 11. DataProvider (by type name)          12. TutorialController ("MasterCanvas/Tutorial")
-    // 13. TutorialHintsController (same object) 14. Analytics
-    // Steps whose services are not part of the program yet take their place here when they are.
-    s_instance = engine::Handle<KelvaraAppContext>(this);
+    // Later constructors read what earlier steps set, so the order is fixed. Steps whose
+    // services are not part of the program yet take their place here when they are:
+    //  3. Views (same object), 6. GameStateModel (needs 2 and 5), 8. GameDataStorage,
+    // 10. CloudPush, 11. DataProvider (by type name), 12. TutorialController
+    // ("MasterCanvas/Tutorial"), 13. TutorialHintsController (same object), 14. Analytics.
 
+    // 1.
+    s_instance = engine::Handle<KelvaraAppContext>(this);
+    // 2.
     auto* config = gameObject().GetComponent<core::Config>();
     if (!config) throw std::runtime_error("No Config component on " + gameObject().Path());
     config_ = engine::Handle<core::Config>(config);
-
+    // 4.
+    audioProvider_ = CreateAudioProviderInstance();
+    // 5. Loads (or creates) the user's GUID.
     userDataStorage_ = std::make_unique<model::FileSystemUserDataStorage>();
+    // 7.
+    auto* storage = gameObject().GetComponent<dravel::ObjectStorageHelper>();
+    if (!storage) throw std::runtime_error("No ObjectStorageHelper component on " + gameObject().Path());
+    objectStorageHelper_ = engine::Handle<dravel::ObjectStorageHelper>(storage);
+    // 9.
+    localizationManager_ = CreateLocalizationManagerInstance();
 }
 
-core::Config& KelvaraAppContext::Config() const {
-    if (!config_) throw std::logic_error("KelvaraAppContext.Config read before Init");
-    return *config_;
+std::shared_ptr<audio::IAudioProvider> KelvaraAppContext::CreateAudioProviderInstance() const {
+    return Utility::InstantiateTypeByName<audio::IAudioProvider>("Zemora.KelvaraApp.Core.Audio." +
+                                                                 Config().BackendConnection().AudioProvider);
 }
 
+std::shared_ptr<localization::ILocalizationProvider> KelvaraAppContext::CreateLocalizationManagerInstance() const {
+    return Utility::InstantiateTypeByName<localization::ILocalizationProvider>(
+        Config().BackendConnection().LocalizationProvider);
+}
+
+engine::Task<void> KelvaraAppContext::LoadLocalization(std::function<void(bool)> completed) {
+    // The organisation code comes with the game state model; until it is part of the context
+    // the general texts are loaded.
+    std::optional<std::string> database;
+    engine::Log::Info("Database string in Context = " + database.value_or(""));
+    co_await LocalizationManager().LoadData(Config().BackendConnection().WebApiBaseUrl, this, database,
+                                            std::move(completed));
+}
+
+core::Config& KelvaraAppContext::Config() const { return Required(config_.Get(), "Config"); }
+dravel::ObjectStorageHelper& KelvaraAppContext::ObjectStorageHelper() const {
+    return Required(objectStorageHelper_.Get(), "ObjectStorageHelper");
+}
 model::FileSystemUserDataStorage& KelvaraAppContext::FileSystemUserDataStorage() const {
-    if (!userDataStorage_) throw std::logic_error("KelvaraAppContext.FileSystemUserDataStorage read before Init");
-    return *userDataStorage_;
+    return Required(userDataStorage_.get(), "FileSystemUserDataStorage");
 }
+localization::ILocalizationProvider& KelvaraAppContext::LocalizationManager() const {
+    return Required(localizationManager_.get(), "LocalizationManager");
+}
+audio::IAudioProvider& KelvaraAppContext::AudioProvider() const { return Required(audioProvider_.get(), "AudioProvider"); }
 
 }  // namespace kelvara::core

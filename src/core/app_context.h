@@ -1,13 +1,24 @@
 #pragma once
 // KelvaraAppContext: the component on the scene object "AppContext" that creates or finds
 // every service once, in a fixed order, and is the one way screens reach them.
+#include <functional>
 #include <memory>
 
+#include "engine/async/task.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 
 namespace kelvara::model {
 class FileSystemUserDataStorage;
+}
+namespace kelvara::audio {
+class IAudioProvider;
+}
+namespace kelvara::localization {
+class ILocalizationProvider;
+}
+namespace dravel {
+class ObjectStorageHelper;
 }
 
 namespace kelvara::core {
@@ -27,15 +38,28 @@ public:
     // Creates and finds the services in order; throws when one cannot be made.
     void Init();
 
-    // Valid after Init.
-    core::Config& Config() const;
+    std::shared_ptr<audio::IAudioProvider> CreateAudioProviderInstance() const;
+    std::shared_ptr<localization::ILocalizationProvider> CreateLocalizationManagerInstance() const;
+
+    // Loads the localized texts from the game server; `completed` (optional) gets the outcome.
+    engine::Task<void> LoadLocalization(std::function<void(bool)> completed = {});
+
+    // Each is valid from its step of Init on (reading one earlier throws std::logic_error).
+    dravel::ObjectStorageHelper& ObjectStorageHelper() const;
     model::FileSystemUserDataStorage& FileSystemUserDataStorage() const;
+    localization::ILocalizationProvider& LocalizationManager() const;
+    audio::IAudioProvider& AudioProvider() const;
+    core::Config& Config() const;
+    bool HasLocalizationManager() const { return localizationManager_ != nullptr; }
 
 private:
     static inline engine::Handle<KelvaraAppContext> s_instance;
 
     engine::Handle<core::Config> config_;
+    engine::Handle<dravel::ObjectStorageHelper> objectStorageHelper_;
+    std::shared_ptr<audio::IAudioProvider> audioProvider_;
     std::unique_ptr<model::FileSystemUserDataStorage> userDataStorage_;
+    std::shared_ptr<localization::ILocalizationProvider> localizationManager_;
 };
 
 }  // namespace kelvara::core

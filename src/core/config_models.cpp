@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/app_context.h"
 #include "core/system_language.h"
 #include "engine/storage/stored_settings.h"
 
@@ -90,9 +91,9 @@ engine::Task<void> BackendConnectionConfigModel::UpdateLanguage() {
     currentLanguage_ = engine::StoredSettings::GetString(kLangKey);
     if (SetLang != LanguageCode::SystemDefault && currentLanguage_ != LanguageKey(SetLang)) {
         SetLanguage(LanguageKey(SetLang));
-        // The localized texts are reloaded here once the localization provider is part of the
-        // context; until it exists there is nothing to reload, and start-up loads the forced
-        // language anyway.
+        // During context creation there is no provider yet; start-up then loads this language.
+        auto* context = KelvaraAppContext::Instance();
+        if (context && context->HasLocalizationManager()) co_await context->LoadLocalization();
     }
     co_return;
 }

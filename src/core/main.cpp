@@ -4,7 +4,10 @@
 
 #include "core/app_context.h"
 #include "core/config.h"
+#include "audio/audio_provider.h"
 #include "engine/scene/scene.h"
+#include "localization/localization_provider.h"
+#include "object_storage/object_storage_helper.h"
 #include "engine/scene/scene_object.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
@@ -45,9 +48,16 @@ engine::Task<void> Main::Init() {
     // 5. Services, in their order.
     context->Init();
 
-    // 6. connectivity watch, 7. localization provider, 8. fixed texts, 9. localized texts,
-    // 10. object storage, 11. views (then all deactivated), 12. tutorial and hints: each joins
-    // here, in this order, with its service.
+    // 6. The connectivity watch starts here once it is part of the program.
+    // 7.
+    context->LocalizationManager().Init();
+    // 8. The fixed texts' and drop-downs' bindings are initialised here with the text binding.
+    // 9.
+    co_await context->LoadLocalization();
+    // 10.
+    context->ObjectStorageHelper().Init();
+    // 11. Views.Init() and Views.DeactivateAllViews(), 12. the tutorial and its hints: each
+    // joins here with its component.
 
     // 13.
     co_await Init3rdPartyPlugins();
@@ -59,8 +69,8 @@ engine::Task<void> Main::Init() {
 }
 
 engine::Task<void> Main::Init3rdPartyPlugins() {
-    // The push provider's Init is awaited and the audio provider initialised before this,
-    // once they are part of the context.
+    // The push provider's Init is awaited first here once it is part of the context.
+    KelvaraAppContext::Instance()->AudioProvider().Initialize();
     // The card-play timer ticks on the slow update.
     engine::Timing::Instance().SetSlowUpdateInterval(1.0f);
     co_return;

@@ -6,7 +6,11 @@
 
 #include "core/app_context.h"
 #include "core/config.h"
+#include "audio/audio_provider.h"
 #include "core/guid.h"
+#include "engine/time/frame_loop.h"
+#include "localization/localization_provider.h"
+#include "object_storage/object_storage_helper.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/services/log.h"
@@ -23,16 +27,31 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Resources::SetRoot(fs::path(KELVARA_SOURCE_DIR) / "resources");
-        Config::SetDeploymentOverrides({});
+        audio::RegisterAudioTypes();
+        localization::RegisterLocalizationTypes();
+        // Nothing listens there: the texts' load fails at once and start-up goes on without them.
+        DeploymentOverrides overrides;
+        overrides.serverUrl = "http://127.0.0.1:9/api/";
+        Config::SetDeploymentOverrides(overrides);
+        scene.Hook();
         engine::Time::SetTargetFrameRate(-1);
     }
-    void TearDown() override { engine::Resources::SetRoot({}); }
+    void TearDown() override {
+        scene.Unhook();
+        Config::SetDeploymentOverrides({});
+        engine::Resources::SetRoot({});
+    }
+    // Frames until start-up is through (it waits for the texts' request), at most ten seconds.
+    void RunUntilStarted(Main* main) {
+        for (int i = 0; i < 600 && !main->Started(); ++i) engine::FrameLoop::Instance().RunFrame(1.f / 60);
+    }
 
     Main* BuildScene(bool withAppContext = true) {
         if (withAppContext) {
             auto* appContext = scene.CreateObject("AppContext");
             appContext->AddComponent<KelvaraAppContext>();
             appContext->AddComponent<Config>();
+            appContext->AddComponent<dravel::ObjectStorageHelper>();
         }
         return scene.CreateObject("Main")->AddComponent<Main>();
     }
@@ -44,7 +63,7 @@ protected:
 TEST_F(StartupTest, FirstLaunchSetsUpTheUserAndTheDefaults) {
     Main* main = BuildScene();
     engine::LogCapture log;
-    scene.Update();  // Start runs the sequence
+    RunUntilStarted(main);
     ASSERT_TRUE(main->Started()) << ::testing::PrintToString(log.Lines());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 
@@ -56,6 +75,8 @@ TEST_F(StartupTest, FirstLaunchSetsUpTheUserAndTheDefaults) {
     const std::string guid = context->FileSystemUserDataStorage().UserData.UserGuid;
     EXPECT_TRUE(IsGuid(guid));
     EXPECT_TRUE(log.Contains("User Data not found. Creating user with guid " + guid));
+    EXPECT_TRUE(log.Contains("Database string in Context = "));
+    EXPECT_TRUE(context->ObjectStorageHelper().IsInitialized());
     EXPECT_TRUE(fs::is_directory(scratch.path() / "data" / "cache"));
     EXPECT_EQ(engine::Time::targetFrameRate(), 300);
     EXPECT_FLOAT_EQ(engine::Timing::Instance().SlowUpdateInterval(), 1.0f);
@@ -64,7 +85,7 @@ TEST_F(StartupTest, FirstLaunchSetsUpTheUserAndTheDefaults) {
 TEST_F(StartupTest, APlayersPhotoChoiceIsKept) {
     engine::StoredSettings::SetInt("photo_evidence_local_save", 0);
     Main* main = BuildScene();
-    scene.Update();
+    RunUntilStarted(main);
     ASSERT_TRUE(main->Started());
     EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_local_save", -1), 0);
     EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_remote_save", -1), 1);
@@ -73,7 +94,7 @@ TEST_F(StartupTest, APlayersPhotoChoiceIsKept) {
 TEST_F(StartupTest, AMissingPieceEndsStartUpWithAnUnhandledError) {
     Main* main = BuildScene(false);
     engine::LogCapture log;
-    scene.Update();
+    RunUntilStarted(main);
     EXPECT_FALSE(main->Started());
     EXPECT_TRUE(log.Contains("Unhandled error: No scene object named AppContext"))
         << ::testing::PrintToString(log.Lines());
@@ -85,7 +106,7 @@ TEST_F(StartupTest, ABrokenAssetEndsStartUpAtTheConfigurationStep) {
     engine::Resources::SetRoot(scratch.path() / "res");  // no Configs at all
     Main* main = BuildScene();
     engine::LogCapture log;
-    scene.Update();
+    RunUntilStarted(main);
     EXPECT_FALSE(main->Started());
     EXPECT_TRUE(log.ContainsSubstring("Unhandled error: Configuration asset missing: Configs/GeneralConfig"));
     EXPECT_FALSE(fs::exists(scratch.path() / "data" / "LocalUserData.json"));  // the context was never made
