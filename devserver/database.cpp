@@ -1,0 +1,220 @@
+#include "database.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace kelvara::devserver {
+
+namespace {
+
+[[noreturn]] void Throw(sqlite3* db, const std::string& what) {
+    throw std::runtime_error("database: " + what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+// Each entry moves the schema one version forward; never edit an entry once released,
+// append a new one instead so existing databases migrate.
+const std::vector<const char*> kMigrations = {
+    R"sql(
+CREATE TABLE challenges(id INTEGER PRIMARY KEY, started_at TEXT NOT NULL);
+CREATE TABLE teams(id INTEGER PRIMARY KEY, challenge_id INTEGER NOT NULL, base_points INTEGER NOT NULL);
+CREATE TABLE users(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  guid TEXT NOT NULL UNIQUE,
+  user_name TEXT NOT NULL DEFAULT '',
+  user_motto TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  avatar TEXT NOT NULL DEFAULT '',
+  language TEXT NOT NULL DEFAULT 'En',
+  accepted_eula INTEGER NOT NULL DEFAULT 0,
+  push_id TEXT,
+  push_token TEXT,
+  time_in_app REAL NOT NULL DEFAULT 0,
+  challenge_id INTEGER,
+  team_id INTEGER,
+  joined_at TEXT,
+  level_number INTEGER NOT NULL DEFAULT 1,
+  simulated INTEGER NOT NULL DEFAULT 0,
+  profile_announced INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX users_team ON users(team_id);
+CREATE TABLE card_states(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  card_id INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  position_in_deck INTEGER NOT NULL,
+  position_in_hand INTEGER NOT NULL DEFAULT 0,
+  played_at_level INTEGER NOT NULL DEFAULT 0,
+  length_played INTEGER NOT NULL DEFAULT 0,
+  photo_url TEXT,
+  quiz_answer TEXT,
+  quiz_correct INTEGER,
+  multi_choice TEXT,
+  text_feedback TEXT,
+  slider REAL NOT NULL DEFAULT 0,
+  changed_day TEXT);
+CREATE INDEX card_states_user ON card_states(user_id, position_in_deck);
+CREATE TABLE sings(
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  level_number INTEGER NOT NULL,
+  superpower INTEGER NOT NULL,
+  amount INTEGER NOT NULL,
+  PRIMARY KEY(user_id, level_number, superpower));
+CREATE TABLE objective_progress(
+  team_id INTEGER NOT NULL,
+  objective_id INTEGER NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  completed_at TEXT,
+  PRIMARY KEY(team_id, objective_id));
+CREATE TABLE objective_contributors(
+  team_id INTEGER NOT NULL,
+  objective_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  PRIMARY KEY(team_id, objective_id, user_id));
+CREATE TABLE quest_completions(
+  team_id INTEGER NOT NULL,
+  quest_id INTEGER NOT NULL,
+  completed_at TEXT NOT NULL,
+  PRIMARY KEY(team_id, quest_id));
+CREATE TABLE timeline(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  challenge_id INTEGER NOT NULL,
+  team_id INTEGER NOT NULL,
+  user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  type INTEGER NOT NULL,
+  at TEXT NOT NULL,
+  sings INTEGER NOT NULL DEFAULT 0,
+  superpower INTEGER NOT NULL DEFAULT 0,
+  card_id INTEGER NOT NULL DEFAULT 0,
+  level INTEGER NOT NULL DEFAULT 0,
+  ref_id INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX timeline_challenge ON timeline(challenge_id, at);
+CREATE INDEX timeline_user ON timeline(user_id);
+CREATE TABLE metric_events(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  db TEXT NOT NULL,
+  session INTEGER NOT NULL,
+  type TEXT NOT NULL,
+  parameters TEXT,
+  received_at TEXT NOT NULL);
+CREATE TABLE push_messages(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  message TEXT NOT NULL,
+  received_at TEXT NOT NULL);
+)sql",
+};
+
+}  // namespace
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::Bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+Statement& Statement::Bind(int index, double value) {
+    sqlite3_bind_double(stmt_, index, value);
+    return *this;
+}
+Statement& Statement::Bind(int index, std::string_view value) {
+    sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+Statement& Statement::Bind(int index, std::nullopt_t) {
+    sqlite3_bind_null(stmt_, index);
+    return *this;
+}
+Statement& Statement::Bind(int index, const std::optional<std::string>& value) {
+    return value ? Bind(index, std::string_view(*value)) : Bind(index, std::nullopt);
+}
+
+bool Statement::Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Throw(sqlite3_db_handle(stmt_), std::string("step of ") + sqlite3_sql(stmt_));
+}
+
+void Statement::Run() {
+    while (Step()) {
+    }
+}
+
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+double Statement::Real(int column) const { return sqlite3_column_double(stmt_, column); }
+bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+std::string Statement::Text(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)) : std::string();
+}
+std::optional<std::string> Statement::OptText(int column) const {
+    if (IsNull(column)) return std::nullopt;
+    return Text(column);
+}
+
+Database::Database(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw std::runtime_error("database: cannot open " + path + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    Migrate();
+}
+
+Database::~Database() {
+    cache_.clear();
+    sqlite3_close(db_);
+}
+
+void Database::Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw std::runtime_error("database: " + msg);
+    }
+}
+
+Statement& Database::Query(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            Throw(db_, "prepare of " + sql);
+        it = cache_.emplace(sql, std::make_unique<Statement>(stmt)).first;
+    }
+    sqlite3_reset(it->second->stmt_);
+    sqlite3_clear_bindings(it->second->stmt_);
+    return *it->second;
+}
+
+int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int Database::Changes() const { return sqlite3_changes(db_); }
+
+int Database::SchemaVersion() {
+    auto& q = Query("PRAGMA user_version");
+    q.Step();
+    return static_cast<int>(q.Int(0));
+}
+
+void Database::Migrate() {
+    const int from = SchemaVersion();
+    if (from > static_cast<int>(kMigrations.size()))
+        throw std::runtime_error("database: schema version " + std::to_string(from) +
+                                 " is newer than this server knows");
+    for (int v = from; v < static_cast<int>(kMigrations.size()); ++v) {
+        Transaction([&] {
+            Exec(kMigrations[v]);
+            Exec("PRAGMA user_version=" + std::to_string(v + 1));
+        });
+    }
+}
+
+}  // namespace kelvara::devserver

@@ -1,0 +1,88 @@
+#pragma once
+// A thin SQLite layer for the reference server: one connection in WAL mode, prepared
+// statements cached by their text, and the schema migrated forward on open.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kelvara::devserver {
+
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, int64_t value);
+    Statement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
+    Statement& Bind(int index, double value);
+    Statement& Bind(int index, std::string_view value);
+    Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+    Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+    Statement& Bind(int index, std::nullopt_t);
+    Statement& Bind(int index, const std::optional<std::string>& value);
+
+    // Steps once; true while a row is available. Throws on an error.
+    bool Step();
+    void Run();  // steps to completion
+
+    int64_t Int(int column) const;
+    double Real(int column) const;
+    std::string Text(int column) const;
+    bool IsNull(int column) const;
+    std::optional<std::string> OptText(int column) const;
+
+private:
+    friend class Database;
+    sqlite3_stmt* stmt_;
+};
+
+class Database {
+public:
+    // Opens (creating when needed) the file and brings its schema up to date.
+    explicit Database(const std::string& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void Exec(const std::string& sql);
+    // A reset statement from the cache; valid until the next Query of the same text finishes.
+    Statement& Query(const std::string& sql);
+    int64_t LastInsertId() const;
+    int Changes() const;
+    int SchemaVersion();
+
+    // Runs work inside one write transaction; rolls back when it throws.
+    template <typename Fn>
+    auto Transaction(Fn&& work) {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                Exec("COMMIT");
+            } else {
+                auto result = work();
+                Exec("COMMIT");
+                return result;
+            }
+        } catch (...) {
+            Exec("ROLLBACK");
+            throw;
+        }
+    }
+
+private:
+    void Migrate();
+    sqlite3* db_ = nullptr;
+    std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+};
+
+}  // namespace kelvara::devserver

@@ -1,0 +1,1258 @@
+#include "game_service.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <boost/json.hpp>
+
+#include "database.h"
+
+namespace json = boost::json;
+using SysClock = std::chrono::system_clock;
+
+namespace kelvara::devserver {
+
+namespace {
+
+constexpr int kApiVersion = 4;
+constexpr int kInPile = 0, kInHand = 1, kDiscarded = 2, kPlayed = 3;
+enum TimelineType { PROFILE_CREATED = 0, PROFILE_EDITED, CARD_PLAYED, LVL_UP, MISSION_COMPLETED, QUEST_COMPLETED,
+                    OBJECTIVE_COMPLETED };
+constexpr size_t kMaxText = 500;
+
+struct ApiError {
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void Fail(int status, std::string message) { throw ApiError{status, std::move(message)}; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string FormatTime(SysClock::time_point tp) {
+    const std::time_t t = SysClock::to_time_t(tp);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+SysClock::time_point ParseTime(const std::string& text) {
+    std::tm tm{};
+    if (!strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) return SysClock::time_point{};
+    return SysClock::from_time_t(timegm(&tm));
+}
+
+std::string Day(SysClock::time_point tp) { return FormatTime(tp).substr(0, 10); }
+
+// A GUID in the hyphenated 8-4-4-4-12 form; upper-case digits are accepted and lowered.
+std::string CheckGuid(const std::string& text) {
+    bool ok = text.size() == 36;
+    for (size_t i = 0; ok && i < text.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            ok = text[i] == '-';
+        else
+            ok = HexValue(text[i]) >= 0;
+    }
+    if (!ok) Fail(400, "malformed user GUID");
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+std::optional<int64_t> ToInt(const std::string& text) {
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
+// Decimal numbers arrive in the device's number format, so a decimal comma is accepted too.
+std::optional<double> ToReal(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    double v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+const std::string* Field(const std::map<std::string, std::string>& fields, const std::string& key) {
+    auto it = fields.find(key);
+    return it == fields.end() ? nullptr : &it->second;
+}
+
+const std::string& Required(const std::map<std::string, std::string>& fields, const std::string& key) {
+    const auto* v = Field(fields, key);
+    if (!v) Fail(400, "missing field \"" + key + "\"");
+    return *v;
+}
+
+int64_t RequiredInt(const std::map<std::string, std::string>& fields, const std::string& key) {
+    auto v = ToInt(Required(fields, key));
+    if (!v) Fail(400, "field \"" + key + "\" is not a whole number");
+    return *v;
+}
+
+std::string Bounded(const std::string& value, const std::string& key) {
+    if (value.size() > kMaxText) Fail(400, "field \"" + key + "\" is too long");
+    return value;
+}
+
+bool IsLanguage(const std::string& l) { return l == "En" || l == "De" || l == "Zh"; }
+
+json::value OptString(const std::optional<std::string>& s) { return s ? json::value(*s) : json::value(nullptr); }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // a trailing slash
+    return parts;
+}
+
+struct User {
+    int64_t id = 0;
+    std::string guid, name, motto, email, avatar, language;
+    bool eula = false;
+    double timeInApp = 0;
+    std::optional<int> challengeId, teamId;
+    std::string joinedAt;
+    int level = 1;
+    bool announced = false;
+};
+
+constexpr const char* kUserCols =
+    "id, guid, user_name, user_motto, email, avatar, language, accepted_eula, time_in_app, challenge_id, team_id, "
+    "joined_at, level_number, profile_announced";
+constexpr const char* kCardCols =
+    "id, card_id, state, position_in_deck, position_in_hand, played_at_level, length_played, photo_url, quiz_answer, "
+    "multi_choice, text_feedback, slider, quiz_correct";
+
+struct CardRow {
+    int64_t id = 0;
+    int cardId = 0, state = 0, positionInDeck = 0, positionInHand = 0, playedAtLevel = 0, lengthPlayed = 0;
+    std::optional<std::string> photoUrl, quizAnswer, multiChoice, textFeedback;
+    double slider = 0;
+    std::optional<int> quizCorrect;
+};
+
+CardRow ReadCardRow(const Statement& q) {
+    CardRow r;
+    r.id = q.Int(0);
+    r.cardId = static_cast<int>(q.Int(1));
+    r.state = static_cast<int>(q.Int(2));
+    r.positionInDeck = static_cast<int>(q.Int(3));
+    r.positionInHand = static_cast<int>(q.Int(4));
+    r.playedAtLevel = static_cast<int>(q.Int(5));
+    r.lengthPlayed = static_cast<int>(q.Int(6));
+    r.photoUrl = q.OptText(7);
+    r.quizAnswer = q.OptText(8);
+    r.multiChoice = q.OptText(9);
+    r.textFeedback = q.OptText(10);
+    r.slider = q.Real(11);
+    if (!q.IsNull(12)) r.quizCorrect = static_cast<int>(q.Int(12));
+    return r;
+}
+
+}  // namespace
+
+bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>& out) {
+    auto decode = [](std::string_view in, std::string& dst) {
+        dst.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i] == '+') {
+                dst += ' ';
+            } else if (in[i] == '%') {
+                if (i + 2 >= in.size()) return false;
+                const int hi = HexValue(in[i + 1]), lo = HexValue(in[i + 2]);
+                if (hi < 0 || lo < 0) return false;
+                dst += static_cast<char>(hi * 16 + lo);
+                i += 2;
+            } else {
+                dst += in[i];
+            }
+        }
+        return true;
+    };
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const size_t amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        std::string key, value;
+        if (!decode(pair.substr(0, eq), key)) return false;
+        if (eq != std::string_view::npos && !decode(pair.substr(eq + 1), value)) return false;
+        out[key] = value;
+    }
+    return true;
+}
+
+struct GameService::Impl {
+    Database& db;
+    const ContentPack& content;
+    const Options& options;
+    SysClock::time_point now;
+
+    // ---- look-ups ----
+
+    std::optional<User> FindUser(const std::string& guid) {
+        auto& q = db.Query(std::string("SELECT ") + kUserCols + " FROM users WHERE guid=?1 AND simulated=0");
+        q.Bind(1, guid);
+        if (!q.Step()) return std::nullopt;
+        User u;
+        u.id = q.Int(0);
+        u.guid = q.Text(1);
+        u.name = q.Text(2);
+        u.motto = q.Text(3);
+        u.email = q.Text(4);
+        u.avatar = q.Text(5);
+        u.language = q.Text(6);
+        u.eula = q.Int(7) != 0;
+        u.timeInApp = q.Real(8);
+        if (!q.IsNull(9)) u.challengeId = static_cast<int>(q.Int(9));
+        if (!q.IsNull(10)) u.teamId = static_cast<int>(q.Int(10));
+        u.joinedAt = q.Text(11);
+        u.level = static_cast<int>(q.Int(12));
+        u.announced = q.Int(13) != 0;
+        return u;
+    }
+
+    User RequireUser(const std::string& rawGuid) {
+        auto u = FindUser(CheckGuid(rawGuid));
+        if (!u) Fail(404, "unknown user");
+        return *u;
+    }
+
+    // A user that has joined a challenge, with the challenge's content.
+    std::pair<User, const ChallengeDef*> RequirePlayer(const std::string& rawGuid) {
+        User u = RequireUser(rawGuid);
+        const ChallengeDef* ch = u.challengeId ? content.FindChallenge(*u.challengeId) : nullptr;
+        if (!ch || !u.teamId) Fail(409, "the user has not joined a challenge");
+        return {u, ch};
+    }
+
+    const TeamDef* FindTeam(const ChallengeDef& ch, int teamId) {
+        for (const auto& t : ch.Teams)
+            if (t.Id == teamId) return &t;
+        return nullptr;
+    }
+
+    SysClock::time_point ChallengeStart(int challengeId) {
+        auto& q = db.Query("SELECT started_at FROM challenges WHERE id=?1");
+        q.Bind(1, challengeId);
+        return q.Step() ? ParseTime(q.Text(0)) : now;
+    }
+
+    std::vector<CardRow> Cards(int64_t userId) {
+        std::vector<CardRow> rows;
+        auto& q = db.Query(std::string("SELECT ") + kCardCols +
+                           " FROM card_states WHERE user_id=?1 ORDER BY position_in_deck");
+        q.Bind(1, userId);
+        while (q.Step()) rows.push_back(ReadCardRow(q));
+        return rows;
+    }
+
+    std::optional<CardRow> Card(int64_t userId, int64_t cardStateId) {
+        auto& q = db.Query(std::string("SELECT ") + kCardCols + " FROM card_states WHERE id=?1 AND user_id=?2");
+        q.Bind(1, cardStateId).Bind(2, userId);
+        if (!q.Step()) return std::nullopt;
+        return ReadCardRow(q);
+    }
+
+    int SingsAt(int64_t userId, int level) {
+        auto& q = db.Query("SELECT COALESCE(SUM(amount),0) FROM sings WHERE user_id=?1 AND level_number=?2");
+        q.Bind(1, userId).Bind(2, level);
+        q.Step();
+        return static_cast<int>(q.Int(0));
+    }
+
+    int TotalSings(int64_t userId) {
+        auto& q = db.Query("SELECT COALESCE(SUM(amount),0) FROM sings WHERE user_id=?1");
+        q.Bind(1, userId);
+        q.Step();
+        return static_cast<int>(q.Int(0));
+    }
+
+    int TeamPoints(int teamId) {
+        auto& base = db.Query("SELECT base_points FROM teams WHERE id=?1");
+        base.Bind(1, teamId);
+        const int points = base.Step() ? static_cast<int>(base.Int(0)) : 0;
+        auto& q = db.Query(
+            "SELECT COALESCE(SUM(s.amount),0) FROM sings s JOIN users u ON u.id=s.user_id WHERE u.team_id=?1");
+        q.Bind(1, teamId);
+        q.Step();
+        return points + static_cast<int>(q.Int(0));
+    }
+
+    // Discards used today; a quiz answered wrongly is given up, not thrown away, so it is free.
+    int DiscardsToday(int64_t userId) {
+        auto& q = db.Query(
+            "SELECT COUNT(*) FROM card_states WHERE user_id=?1 AND state=2 AND changed_day=?2 "
+            "AND (quiz_correct IS NULL OR quiz_correct<>0)");
+        q.Bind(1, userId).Bind(2, Day(now));
+        q.Step();
+        return static_cast<int>(q.Int(0));
+    }
+
+    // ---- answer records ----
+
+    json::object CardModelJson(const CardDef& c, int positionInDeck, const std::string& lang) {
+        json::object o;
+        o["Id"] = c.Id;
+        o["SystemName"] = c.SystemName;
+        o["SuperpowerId"] = c.SuperpowerId;
+        o["GoalId"] = c.GoalId ? json::value(*c.GoalId) : json::value(nullptr);
+        o["IsGeneric"] = c.IsGeneric;
+        o["Sings"] = c.Sings;
+        o["Rarity"] = c.Rarity ? json::value(*c.Rarity) : json::value(nullptr);
+        o["Time"] = c.Time;
+        o["PositionInDeck"] = positionInDeck;
+        o["CreatedBy"] = c.CreatedBy;
+        o["IllustrationPath"] = c.IllustrationPath;
+        o["Frequency"] = c.Frequency;
+        o["PhotoEvidence"] = c.PhotoEvidence;
+        o["Feedback"] = c.Feedback;
+        if (c.quiz) {
+            auto it = c.quiz->texts.find(lang);
+            const std::string quizLang = it == c.quiz->texts.end() ? "En" : lang;
+            const QuizTexts& t = c.quiz->texts.at(quizLang);
+            o["QuizTranslation"] = json::object{{"Id", c.quiz->Id}, {"CardId", c.Id}, {"Language", quizLang},
+                                                {"A", t.A}, {"B", t.B}, {"C", t.C}, {"D", t.D},
+                                                {"Question", t.Question}};
+        } else {
+            o["QuizTranslation"] = nullptr;
+        }
+        return o;
+    }
+
+    json::value CardStateJson(const CardRow& r, const std::string& lang) {
+        const CardDef* c = content.FindCard(r.cardId);
+        if (!c) return nullptr;  // a card removed from the pack since it was dealt
+        const CardTexts& t = c->TextsIn(lang);
+        json::object o;
+        o["CustomTitle"] = nullptr;
+        o["CustomDescription"] = nullptr;
+        o["Id"] = r.id;
+        o["Card"] = CardModelJson(*c, r.positionInDeck, lang);
+        o["LocalizedCard"] = json::object{{"Title", t.Title},
+                                          {"Description", t.Description},
+                                          {"BackSideContent", OptString(t.BackSideContent)},
+                                          {"Question", OptString(t.Question)},
+                                          {"Label1", OptString(t.Label1)},
+                                          {"Label2", OptString(t.Label2)},
+                                          {"Label3", OptString(t.Label3)},
+                                          {"Label4", OptString(t.Label4)}};
+        o["State"] = r.state;
+        o["PositionInHand"] = r.positionInHand;
+        o["PlayedAtLevelNumber"] = r.playedAtLevel;
+        o["LengthOfTimePlayed"] = r.lengthPlayed;
+        o["PhotoEvidencePermissionToShare"] = nullptr;
+        o["PhotoUrl"] = OptString(r.photoUrl);
+        o["QuizAnswer"] = OptString(r.quizAnswer);
+        o["MultiChoiceFeedback"] = OptString(r.multiChoice);
+        o["TextFeedback"] = OptString(r.textFeedback);
+        o["SilderFeedback"] = r.slider;
+        return o;
+    }
+
+    json::array CardStatesJson(const User& u) {
+        json::array a;
+        for (const auto& r : Cards(u.id)) {
+            auto v = CardStateJson(r, u.language);
+            if (!v.is_null()) a.push_back(std::move(v));
+        }
+        return a;
+    }
+
+    json::array SuperpowersJson() {
+        json::array a;
+        for (const auto& s : content.Superpowers)
+            a.push_back(json::object{{"Id", s.Id}, {"SuperPowerNumber", s.SuperPowerNumber},
+                                     {"SystemName", s.SystemName}, {"PrimaryColor", s.PrimaryColor},
+                                     {"SecondaryColor", s.SecondaryColor}, {"Name", s.Name},
+                                     {"Description", s.Description}, {"Points", s.Points}});
+        return a;
+    }
+
+    json::object LevelJson(const LevelDef& l) {
+        return json::object{{"Id", l.Id},
+                            {"SystemName", l.SystemName},
+                            {"Title", l.Title},
+                            {"Description", l.Description},
+                            {"SingsGoal", l.SingsGoal},
+                            {"LevelNumber", l.LevelNumber},
+                            {"SingLimit", l.SingLimit},
+                            {"IdOfAssociatedPack", l.IdOfAssociatedPack},
+                            {"SingMultiplicator", l.SingMultiplicator},
+                            {"PercentSpecificCards", l.PercentSpecificCards},
+                            {"PercentGenericCards", l.PercentGenericCards},
+                            {"IncludeExpertPacks", l.IncludeExpertPacks}};
+    }
+
+    json::object ChallengeJson(const ChallengeDef& ch) {
+        json::array levels;
+        for (const auto* l : ch.LevelsInOrder()) levels.push_back(LevelJson(*l));
+        return json::object{{"Id", ch.Id},
+                            {"SystemName", ch.SystemName},
+                            {"Title", ch.Title},
+                            {"DiscardsPerDay", ch.DiscardsPerDay},
+                            {"Levels", std::move(levels)},
+                            {"DB", ch.DB},
+                            {"Multiplayer", ch.Multiplayer},
+                            {"StartupLogoFilename", ch.StartupLogoFilename}};
+    }
+
+    json::object TeamModelJson(const TeamDef& t) {
+        return json::object{{"Id", t.Id},           {"SystemName", t.SystemName},   {"Code", t.Code},
+                            {"LogoPath", t.LogoPath}, {"Title", t.Title},           {"Description", t.Description},
+                            {"Color", t.Color},     {"Startmsg", t.Startmsg}};
+    }
+
+    // Fraction of the team's mission objectives that are met.
+    double MissionsProgress(const ChallengeDef& ch, int teamId) {
+        int total = 0, done = 0;
+        for (const auto& m : ch.Missions)
+            for (const auto& o : m.Objectives) {
+                ++total;
+                done += ObjectiveCompleted(teamId, o.Id) ? 1 : 0;
+            }
+        return total ? static_cast<double>(done) / total : 0.0;
+    }
+
+    json::object TeamStateJson(const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
+        json::array users;
+        int maxLevel = 1;
+        auto& q = db.Query("SELECT id, user_name, user_motto, avatar, level_number FROM users WHERE team_id=?1 ORDER BY id");
+        q.Bind(1, t.Id);
+        while (q.Step()) {
+            users.push_back(json::object{{"Id", q.Int(0)}, {"UserName", q.Text(1)}, {"UserMotto", q.Text(2)},
+                                         {"PlayerAvatarPath", q.Text(3)}});
+            maxLevel = std::max(maxLevel, static_cast<int>(q.Int(4)));
+        }
+        const auto levels = ch.LevelsInOrder();
+        maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
+        auto& ls = db.Query(
+            "SELECT COALESCE(SUM(s.amount),0) FROM sings s JOIN users u ON u.id=s.user_id "
+            "WHERE u.team_id=?1 AND s.level_number=?2");
+        ls.Bind(1, t.Id).Bind(2, maxLevel);
+        ls.Step();
+        const int levelSings = static_cast<int>(ls.Int(0));
+        const int points = TeamPoints(t.Id);
+        double contribution = 0;
+        if (viewer && viewer->teamId == t.Id && points > 0)
+            contribution = std::min(1.0, static_cast<double>(TotalSings(viewer->id)) / points);
+        return json::object{{"Id", t.Id},
+                            {"Users", std::move(users)},
+                            {"TeamSingsCurrentLevel", levelSings},
+                            {"TeamLevelId", levels[maxLevel - 1]->Id},
+                            {"LevelCount", maxLevel},
+                            {"Team", TeamModelJson(t)},
+                            {"MissionsProgress", MissionsProgress(ch, t.Id)},
+                            {"UserContributionProgress", contribution},
+                            {"Points", points}};
+    }
+
+    json::array TeamStatesJson(const ChallengeDef& ch, const User* viewer) {
+        json::array a;
+        for (const auto& t : ch.Teams) a.push_back(TeamStateJson(ch, t, viewer));
+        return a;
+    }
+
+    json::object TotalSingsJson(const User& u, const ChallengeDef& ch) {
+        json::object perLevel;
+        for (int level = 1; level <= u.level; ++level) {
+            json::object inner;
+            for (const auto& s : content.Superpowers) inner[std::to_string(s.SuperPowerNumber)] = 0;
+            perLevel[std::to_string(level)] = std::move(inner);
+        }
+        auto& q = db.Query("SELECT level_number, superpower, amount FROM sings WHERE user_id=?1");
+        q.Bind(1, u.id);
+        while (q.Step()) {
+            auto& inner = perLevel[std::to_string(q.Int(0))];
+            if (!inner.is_object()) inner = json::object();
+            inner.as_object()[std::to_string(q.Int(1))] = q.Int(2);
+        }
+        const auto levels = ch.LevelsInOrder();
+        return json::object{{"TotalUserSingsPerLevel", std::move(perLevel)},
+                            {"LevelNumber", u.level},
+                            {"SingsGoalCurrentLevel", levels[std::clamp(u.level, 1, int(levels.size())) - 1]->SingsGoal}};
+    }
+
+    bool ObjectiveCompleted(int teamId, int objectiveId) {
+        auto& q = db.Query("SELECT completed_at FROM objective_progress WHERE team_id=?1 AND objective_id=?2");
+        q.Bind(1, teamId).Bind(2, objectiveId);
+        return q.Step() && !q.IsNull(0);
+    }
+
+    std::optional<std::string> QuestCompletedAt(int teamId, int questId) {
+        auto& q = db.Query("SELECT completed_at FROM quest_completions WHERE team_id=?1 AND quest_id=?2");
+        q.Bind(1, teamId).Bind(2, questId);
+        if (!q.Step()) return std::nullopt;
+        return q.Text(0);
+    }
+
+    SysClock::time_point QuestEnd(const ChallengeDef& ch, const QuestDef& quest) {
+        return ChallengeStart(ch.Id) + std::chrono::hours(24) * quest.DurationDays;
+    }
+
+    json::object QuestJson(const ChallengeDef& ch, const QuestDef& quest, int teamId, const std::string& lang) {
+        json::array objectives;
+        for (const auto& o : quest.Objectives) {
+            json::array contributors;
+            auto& q = db.Query(
+                "SELECT user_id FROM objective_contributors WHERE team_id=?1 AND objective_id=?2 ORDER BY user_id");
+            q.Bind(1, teamId).Bind(2, o.Id);
+            while (q.Step()) contributors.push_back(q.Int(0));
+            objectives.push_back(json::object{
+                {"Id", o.Id},
+                {"Type", static_cast<int>(o.Type)},
+                {"SuperPowerSystemName", o.SuperPowerSystemName},
+                {"Completed", ObjectiveCompleted(teamId, o.Id)},
+                {"QuestId", quest.Id},
+                {"Description", ReplaceAll(o.Description.In(lang), "{0}", std::to_string(o.Target))},
+                {"UsersContributed", std::move(contributors)}});
+        }
+        const bool completed = QuestCompletedAt(teamId, quest.Id).has_value();
+        const auto end = QuestEnd(ch, quest);
+        return json::object{{"Id", quest.Id},
+                            {"Title", quest.Title.In(lang)},
+                            {"Description", quest.Description.In(lang)},
+                            {"Completed", completed},
+                            {"EndDate", FormatTime(end)},
+                            {"Expired", !completed && now > end},
+                            {"Objectives", std::move(objectives)}};
+    }
+
+    json::array QuestsJson(const ChallengeDef& ch, const std::vector<QuestDef>& list, const User& u) {
+        json::array a;
+        for (const auto& q : list) a.push_back(QuestJson(ch, q, *u.teamId, u.language));
+        return a;
+    }
+
+    json::object UserJson(const User& u, const ChallengeDef& ch) {
+        return json::object{
+            {"ChallengeState", json::object{{"Challenge", ChallengeJson(ch)},
+                                            {"TeamStateId", *u.teamId},
+                                            {"CardStates", CardStatesJson(u)},
+                                            {"JoinedChallengeAtDateTime", u.joinedAt}}},
+            {"UserName", u.name},
+            {"Email", u.email},
+            {"UserMotto", u.motto},
+            {"Id", u.id},
+            {"AcceptedEULA", u.eula},
+            {"PlayerAvatarPath", u.avatar},
+            {"Language", u.language},
+            {"TimeInApp", u.timeInApp},
+            {"CurrentDiscards", DiscardsToday(u.id)}};
+    }
+
+    json::object GameStateJson(const User& u, const ChallengeDef& ch) {
+        const auto start = ChallengeStart(ch.Id);
+        const auto end = start + std::chrono::hours(24) * ch.DurationDays;
+        return json::object{{"User", UserJson(u, ch)},
+                            {"Superpowers", SuperpowersJson()},
+                            {"TotalSings", TotalSingsJson(u, ch)},
+                            {"TeamStates", TeamStatesJson(ch, &u)},
+                            {"QuestStates", QuestsJson(ch, ch.Quests, u)},
+                            {"MissionStates", QuestsJson(ch, ch.Missions, u)},
+                            {"OrganizationCode", content.Organization},
+                            {"Version", kApiVersion},
+                            {"ChallengeStateData", json::object{{"HasEnded", now > end},
+                                                                {"HasStarted", now >= start},
+                                                                {"StartDate", FormatTime(start)},
+                                                                {"EndDate", FormatTime(end)}}}};
+    }
+
+    // ---- changes ----
+
+    void AddEvent(int challengeId, int teamId, std::optional<int64_t> userId, int type, int sings = 0,
+                  int superpower = 0, int cardId = 0, int level = 0, int refId = 0,
+                  std::optional<SysClock::time_point> at = std::nullopt) {
+        auto& q = db.Query(
+            "INSERT INTO timeline(challenge_id, team_id, user_id, type, at, sings, superpower, card_id, level, ref_id) "
+            "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+        q.Bind(1, challengeId).Bind(2, teamId);
+        if (userId)
+            q.Bind(3, *userId);
+        else
+            q.Bind(3, std::nullopt);
+        q.Bind(4, type).Bind(5, FormatTime(at.value_or(now))).Bind(6, sings).Bind(7, superpower).Bind(8, cardId);
+        q.Bind(9, level).Bind(10, refId);
+        q.Run();
+    }
+
+    std::optional<int64_t> DealOne(int64_t userId, int positionInHand) {
+        auto& q = db.Query("SELECT id FROM card_states WHERE user_id=?1 AND state=0 ORDER BY position_in_deck LIMIT 1");
+        q.Bind(1, userId);
+        if (!q.Step()) return std::nullopt;
+        const int64_t id = q.Int(0);
+        auto& u = db.Query("UPDATE card_states SET state=1, position_in_hand=?2 WHERE id=?1");
+        u.Bind(1, id).Bind(2, positionInHand);
+        u.Run();
+        return id;
+    }
+
+    User CreateUser(const std::string& guid, const std::string& language) {
+        auto& q = db.Query("INSERT INTO users(guid, language) VALUES(?1, ?2)");
+        q.Bind(1, guid).Bind(2, IsLanguage(language) ? language : "En");
+        q.Run();
+        return *FindUser(guid);
+    }
+
+    int PickTeam(const ChallengeDef& ch, const CodeDef& code) {
+        if (code.TeamId) return *code.TeamId;
+        int best = ch.Teams.front().Id, bestCount = -1;
+        for (const auto& t : ch.Teams) {
+            auto& q = db.Query("SELECT COUNT(*) FROM users WHERE team_id=?1 AND simulated=0");
+            q.Bind(1, t.Id);
+            q.Step();
+            const int count = static_cast<int>(q.Int(0));
+            if (bestCount < 0 || count < bestCount) best = t.Id, bestCount = count;
+        }
+        return best;
+    }
+
+    void Join(User& u, const CodeDef& code, const std::string& language) {
+        const ChallengeDef& ch = *content.FindChallenge(code.ChallengeId);
+        const int team = PickTeam(ch, code);
+        auto& q = db.Query(
+            "UPDATE users SET challenge_id=?2, team_id=?3, joined_at=?4, level_number=1, language=?5 WHERE id=?1");
+        q.Bind(1, u.id).Bind(2, ch.Id).Bind(3, team).Bind(4, FormatTime(now));
+        q.Bind(5, IsLanguage(language) ? language : u.language);
+        q.Run();
+        for (size_t i = 0; i < ch.Deck.size(); ++i) {
+            auto& ins = db.Query("INSERT INTO card_states(user_id, card_id, state, position_in_deck) VALUES(?1,?2,0,?3)");
+            ins.Bind(1, u.id).Bind(2, ch.Deck[i]).Bind(3, static_cast<int>(i));
+            ins.Run();
+        }
+        for (int slot = 0; slot < ch.HandSize; ++slot) DealOne(u.id, slot);
+        if (!u.name.empty()) {
+            AddEvent(ch.Id, team, u.id, PROFILE_CREATED);
+            auto& a = db.Query("UPDATE users SET profile_announced=1 WHERE id=?1");
+            a.Bind(1, u.id);
+            a.Run();
+        }
+        u = *FindUser(u.guid);
+    }
+
+    // Counts a played card into the team's open objectives; returns the events it caused.
+    void AdvanceObjectives(const ChallengeDef& ch, const User& u, const CardDef& card, json::array& events) {
+        const SuperpowerDef* sp = content.FindSuperpower(card.SuperpowerId);
+        const int team = *u.teamId;
+        for (const auto* list : {&ch.Quests, &ch.Missions}) {
+            const bool mission = list == &ch.Missions;
+            for (const auto& quest : *list) {
+                if (QuestCompletedAt(team, quest.Id) || now > QuestEnd(ch, quest)) continue;
+                bool allDone = true;
+                for (const auto& o : quest.Objectives) {
+                    if (ObjectiveCompleted(team, o.Id)) continue;
+                    const bool matches = sp && o.SuperPowerSystemName == sp->SystemName;
+                    int step = 0;
+                    if (o.Type == ObjectiveKind::PlayAnyCards) step = 1;
+                    if (o.Type == ObjectiveKind::PlaySuperpowerCards && matches) step = 1;
+                    if (o.Type == ObjectiveKind::EarnSuperpowerSings && matches) step = card.Sings;
+                    if (step > 0) {
+                        auto& up = db.Query(
+                            "INSERT INTO objective_progress(team_id, objective_id, amount) VALUES(?1,?2,?3) "
+                            "ON CONFLICT(team_id, objective_id) DO UPDATE SET amount=amount+excluded.amount");
+                        up.Bind(1, team).Bind(2, o.Id).Bind(3, step);
+                        up.Run();
+                        auto& c = db.Query("INSERT OR IGNORE INTO objective_contributors VALUES(?1,?2,?3)");
+                        c.Bind(1, team).Bind(2, o.Id).Bind(3, u.id);
+                        c.Run();
+                        auto& a = db.Query("SELECT amount FROM objective_progress WHERE team_id=?1 AND objective_id=?2");
+                        a.Bind(1, team).Bind(2, o.Id);
+                        a.Step();
+                        if (a.Int(0) >= o.Target) {
+                            auto& done = db.Query(
+                                "UPDATE objective_progress SET completed_at=?3 WHERE team_id=?1 AND objective_id=?2");
+                            done.Bind(1, team).Bind(2, o.Id).Bind(3, FormatTime(now));
+                            done.Run();
+                            AddEvent(ch.Id, team, u.id, OBJECTIVE_COMPLETED, 0, 0, 0, 0, o.Id);
+                            events.push_back(json::value("objective_completed:" + std::to_string(o.Id)));
+                            continue;
+                        }
+                    }
+                    allDone = false;
+                }
+                if (allDone) {
+                    auto& qc = db.Query("INSERT INTO quest_completions VALUES(?1,?2,?3)");
+                    qc.Bind(1, team).Bind(2, quest.Id).Bind(3, FormatTime(now));
+                    qc.Run();
+                    AddEvent(ch.Id, team, u.id, mission ? MISSION_COMPLETED : QUEST_COMPLETED, 0, 0, 0, 0, quest.Id);
+                    events.push_back(json::value(std::string(mission ? "mission_completed:" : "quest_completed:") +
+                                                 std::to_string(quest.Id)));
+                }
+            }
+        }
+    }
+
+    // ---- endpoints ----
+
+    ApiReply Ok(const json::value& v) { return ApiReply{200, json::serialize(v)}; }
+    json::object Status(int s) { return json::object{{"status", s}}; }
+
+    ApiReply FetchInitialState(const std::string& rawGuid, const ApiRequest& req) {
+        const std::string guid = CheckGuid(rawGuid);
+        const std::string code = Field(req.query, "challengeCode") ? *Field(req.query, "challengeCode") : "";
+        const std::string language = Field(req.query, "language") ? *Field(req.query, "language") : "";
+        auto user = FindUser(guid);
+        if (!code.empty()) {
+            const CodeDef* def = content.FindCode(code);
+            if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
+            db.Transaction([&] {
+                if (!user) user = CreateUser(guid, language);
+                if (!user->challengeId) Join(*user, *def, language);
+            });
+        } else if (!user) {
+            Fail(404, "unknown user");
+        }
+        const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
+        if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
+        return Ok(json::object{{"Item1", Status(0)}, {"Item2", GameStateJson(*user, *ch)}});
+    }
+
+    ApiReply ChangeCardState(const std::string& rawGuid, const ApiRequest& req) {
+        auto [u, ch] = RequirePlayer(rawGuid);
+        const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
+        const int64_t newState = RequiredInt(req.form, "newCardState");
+        if (newState != kPlayed && newState != kDiscarded)
+            Fail(400, "newCardState must be 2 (discarded) or 3 (played)");
+        double slider = 0;
+        if (const auto* s = Field(req.form, "sliderFeedback")) {
+            auto v = ToReal(*s);
+            if (!v) Fail(400, "field \"sliderFeedback\" is not a number");
+            slider = *v;
+        }
+        std::optional<double> length;
+        if (const auto* s = Field(req.form, "lengthOfTimePlayed")) {
+            length = ToReal(*s);
+            if (!length || *length < 0) Fail(400, "field \"lengthOfTimePlayed\" is not a duration in seconds");
+        }
+        std::optional<std::string> multiChoice, textFeedback, imageUrl, quizAnswer;
+        if (const auto* s = Field(req.form, "multiChoiceFeedback")) {
+            if (*s != "0" && *s != "1" && *s != "2" && *s != "3") Fail(400, "multiChoiceFeedback must be 0 to 3");
+            multiChoice = *s;
+        }
+        if (const auto* s = Field(req.form, "textFeedback")) textFeedback = Bounded(*s, "textFeedback");
+        if (const auto* s = Field(req.form, "imageUrl")) imageUrl = Bounded(*s, "imageUrl");
+        if (const auto* s = Field(req.form, "quizAnswer")) {
+            if (*s != "A" && *s != "B" && *s != "C" && *s != "D") Fail(400, "quizAnswer must be A, B, C or D");
+            quizAnswer = *s;
+        }
+
+        auto row = Card(u.id, cardStateId);
+        if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
+        if (row->state != kInHand) Fail(409, "card state " + std::to_string(cardStateId) + " is not in the hand");
+        const CardDef* card = content.FindCard(row->cardId);
+        if (!card) Fail(409, "the card of card state " + std::to_string(cardStateId) + " is no longer in the content");
+
+        std::optional<int> quizCorrect = row->quizCorrect;
+        if (card->quiz && quizAnswer) quizCorrect = *quizAnswer == card->quiz->Correct ? 1 : 0;
+        if (newState == kPlayed && card->quiz && quizCorrect != 1)
+            Fail(409, quizCorrect ? "the quiz was answered wrongly; the card cannot count as played"
+                                  : "the card's quiz has not been answered");
+        const bool freeDiscard = newState == kDiscarded && quizCorrect == 0;
+        if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) >= ch->DiscardsPerDay)
+            Fail(409, "no discards left today (" + std::to_string(ch->DiscardsPerDay) + " a day)");
+
+        const auto levels = ch->LevelsInOrder();
+        json::array events;
+        bool levelUp = false;
+        std::optional<int64_t> dealt;
+        db.Transaction([&] {
+            auto& up = db.Query(
+                "UPDATE card_states SET state=?2, played_at_level=?3, length_played=?4, photo_url=COALESCE(?5, photo_url), "
+                "quiz_answer=COALESCE(?6, quiz_answer), quiz_correct=?7, multi_choice=?8, text_feedback=?9, slider=?10, "
+                "changed_day=?11 WHERE id=?1");
+            up.Bind(1, row->id).Bind(2, static_cast<int>(newState)).Bind(3, levels[u.level - 1]->LevelNumber);
+            up.Bind(4, static_cast<int>(std::lround(length.value_or(0))));
+            up.Bind(5, imageUrl).Bind(6, quizAnswer);
+            if (quizCorrect)
+                up.Bind(7, *quizCorrect);
+            else
+                up.Bind(7, std::nullopt);
+            up.Bind(8, multiChoice).Bind(9, textFeedback).Bind(10, slider).Bind(11, Day(now));
+            up.Run();
+            if (newState == kPlayed) {
+                auto& s = db.Query(
+                    "INSERT INTO sings(user_id, level_number, superpower, amount) VALUES(?1,?2,?3,?4) "
+                    "ON CONFLICT(user_id, level_number, superpower) DO UPDATE SET amount=amount+excluded.amount");
+                s.Bind(1, u.id).Bind(2, u.level).Bind(3, card->SuperpowerId).Bind(4, card->Sings);
+                s.Run();
+                AddEvent(ch->Id, *u.teamId, u.id, CARD_PLAYED, card->Sings, card->SuperpowerId, card->Id, u.level);
+                events.push_back("card_played");
+                if (u.level < static_cast<int>(levels.size()) && SingsAt(u.id, u.level) >= levels[u.level - 1]->SingsGoal) {
+                    levelUp = true;
+                    ++u.level;
+                    auto& l = db.Query("UPDATE users SET level_number=?2 WHERE id=?1");
+                    l.Bind(1, u.id).Bind(2, u.level);
+                    l.Run();
+                    AddEvent(ch->Id, *u.teamId, u.id, LVL_UP, 0, 0, 0, u.level);
+                    events.push_back("level_up");
+                }
+                AdvanceObjectives(*ch, u, *card, events);
+            } else {
+                events.push_back("card_discarded");
+            }
+            dealt = DealOne(u.id, row->positionInHand);
+        });
+
+        json::object o;
+        o["NewCardState"] = CardStateJson(*Card(u.id, row->id), u.language);
+        o["DealtCard"] = dealt ? CardStateJson(*Card(u.id, *dealt), u.language) : json::value(nullptr);
+        o["CardStates"] = CardStatesJson(u);
+        o["Response"] = newState == kPlayed ? "Card played" : "Card discarded";
+        o["TotalSings"] = TotalSingsJson(u, *ch);
+        o["TeamStates"] = TeamStatesJson(*ch, &u);
+        o["Events"] = std::move(events);
+        o["CurrentDiscards"] = DiscardsToday(u.id);
+        o["quests"] = QuestsJson(*ch, ch->Quests, u);
+        o["missions"] = QuestsJson(*ch, ch->Missions, u);
+        o["CurrentLevelNumber"] = u.level;
+        o["IsLevelUp"] = levelUp;
+        return Ok(o);
+    }
+
+    ApiReply QuizValidate(const std::string& rawGuid, const ApiRequest& req) {
+        auto [u, ch] = RequirePlayer(rawGuid);
+        const int64_t cardStateId = RequiredInt(req.query, "cardId");
+        const std::string& answer = Required(req.query, "answer");
+        if (answer != "A" && answer != "B" && answer != "C" && answer != "D") Fail(400, "answer must be A, B, C or D");
+        auto row = Card(u.id, cardStateId);
+        if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
+        const CardDef* card = content.FindCard(row->cardId);
+        if (!card || !card->quiz) Fail(400, "the card has no quiz");
+        if (row->state != kInHand) Fail(409, "card state " + std::to_string(cardStateId) + " is not in the hand");
+        const bool correct = answer == card->quiz->Correct;
+        db.Transaction([&] {
+            auto& q = db.Query("UPDATE card_states SET quiz_answer=?2, quiz_correct=?3 WHERE id=?1");
+            q.Bind(1, row->id).Bind(2, answer).Bind(3, correct ? 1 : 0);
+            q.Run();
+        });
+        return Ok(json::object{{"Item1", correct}, {"Item2", card->quiz->Correct}});
+    }
+
+    ApiReply SavePhotoUrl(const std::string& rawGuid, const ApiRequest& req) {
+        auto [u, ch] = RequirePlayer(rawGuid);
+        const int64_t cardStateId = RequiredInt(req.query, "cardId");
+        const std::string url = Bounded(Required(req.query, "photoUrl"), "photoUrl");
+        if (url.empty()) Fail(400, "photoUrl is empty");
+        auto row = Card(u.id, cardStateId);
+        if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
+        db.Transaction([&] {
+            auto& q = db.Query("UPDATE card_states SET photo_url=?2 WHERE id=?1");
+            q.Bind(1, row->id).Bind(2, url);
+            q.Run();
+        });
+        return Ok(Status(0));
+    }
+
+    ApiReply UpdateTimeInApp(const std::string& rawGuid, const ApiRequest& req) {
+        User u = RequireUser(rawGuid);
+        auto seconds = ToReal(Required(req.form, "TimeInApp"));
+        if (!seconds || *seconds < 0 || *seconds > 7 * 24 * 3600.0)
+            Fail(400, "TimeInApp must be a number of seconds between 0 and one week");
+        db.Transaction([&] {
+            auto& q = db.Query("UPDATE users SET time_in_app=time_in_app+?2 WHERE id=?1");
+            q.Bind(1, u.id).Bind(2, *seconds);
+            q.Run();
+        });
+        return Ok(json::object{{"Response", "OK"}, {"TimeInApp", FindUser(u.guid)->timeInApp}});
+    }
+
+    ApiReply SetUserDetails(const ApiRequest& req) {
+        const std::string guid = CheckGuid(Required(req.form, "userIdentityKey"));
+        struct Change {
+            const char* field;
+            const char* column;
+        };
+        static const Change kChanges[] = {{"userName", "user_name"}, {"userMotto", "user_motto"},
+                                          {"playerAvatarPath", "avatar"}, {"email", "email"},
+                                          {"language", "language"},    {"pushId", "push_id"}};
+        std::vector<std::pair<const Change*, std::string>> changes;
+        for (const auto& c : kChanges)
+            if (const auto* v = Field(req.form, c.field)) changes.emplace_back(&c, Bounded(*v, c.field));
+        std::optional<bool> eula;
+        if (const auto* v = Field(req.form, "userAcceptedEULA")) {
+            if (*v != "True" && *v != "False") Fail(400, "userAcceptedEULA must be True or False");
+            eula = *v == "True";
+        }
+        for (const auto& [c, v] : changes) {
+            if (std::string(c->field) == "language" && !IsLanguage(v)) Fail(400, "language must be En, De or Zh");
+            if (std::string(c->field) == "userName" && v.empty()) Fail(400, "userName is empty");
+        }
+        db.Transaction([&] {
+            auto user = FindUser(guid);
+            if (!user) user = CreateUser(guid, "");
+            bool profileChanged = false;
+            for (const auto& [c, v] : changes) {
+                const std::string field = c->field;
+                const std::string& old = field == "userName" ? user->name
+                                         : field == "userMotto" ? user->motto
+                                         : field == "playerAvatarPath" ? user->avatar
+                                                                        : std::string();
+                if ((field == "userName" || field == "userMotto" || field == "playerAvatarPath") && old != v)
+                    profileChanged = true;
+                auto& q = db.Query(std::string("UPDATE users SET ") + c->column + "=?2 WHERE id=?1");
+                q.Bind(1, user->id).Bind(2, v);
+                q.Run();
+            }
+            if (eula) {
+                auto& q = db.Query("UPDATE users SET accepted_eula=?2 WHERE id=?1");
+                q.Bind(1, user->id).Bind(2, *eula ? 1 : 0);
+                q.Run();
+            }
+            User now = *FindUser(guid);
+            // The profile appears on the timeline once the joined player has a name; later
+            // changes of name, motto or avatar appear as edits.
+            if (now.challengeId && now.teamId && !now.name.empty()) {
+                if (!now.announced) {
+                    AddEvent(*now.challengeId, *now.teamId, now.id, PROFILE_CREATED);
+                    auto& a = db.Query("UPDATE users SET profile_announced=1 WHERE id=?1");
+                    a.Bind(1, now.id);
+                    a.Run();
+                } else if (profileChanged) {
+                    AddEvent(*now.challengeId, *now.teamId, now.id, PROFILE_EDITED);
+                }
+            }
+        });
+        return Ok(Status(0));
+    }
+
+    ApiReply RemoveUserData(const std::string& userIdText, const ApiRequest& req) {
+        auto userId = ToInt(userIdText);
+        if (!userId) Fail(400, "the user id is not a number");
+        const std::string guid = CheckGuid(Required(req.form, "guid"));
+        auto u = FindUser(guid);
+        if (!u || u->id != *userId) Fail(403, "the GUID does not belong to user " + userIdText);
+        db.Transaction([&] {
+            auto& q = db.Query("DELETE FROM users WHERE id=?1");
+            q.Bind(1, u->id);
+            q.Run();
+        });
+        return Ok(Status(0));
+    }
+
+    ApiReply ProfileInfo(const std::string& rawGuid) {
+        auto [u, ch] = RequirePlayer(rawGuid);
+        auto& q = db.Query("SELECT COUNT(*) FROM card_states WHERE user_id=?1 AND state=3");
+        q.Bind(1, u.id);
+        q.Step();
+        return Ok(json::object{{"TotalSings", TotalSings(u.id)}, {"PlayedCards", q.Int(0)},
+                               {"Superpowers", SuperpowersJson()}});
+    }
+
+    ApiReply PushToken(const std::string& rawGuid, const ApiRequest& req) {
+        User u = RequireUser(rawGuid);
+        const std::string token = Bounded(Required(req.form, "token"), "token");
+        db.Transaction([&] {
+            auto& q = db.Query("UPDATE users SET push_token=?2 WHERE id=?1");
+            q.Bind(1, u.id).Bind(2, token);
+            q.Run();
+        });
+        return Ok(Status(0));
+    }
+
+    // dbSegment is the organisation code the client stored; empty when it has none yet.
+    void CheckOrganization(const std::string& dbSegment) {
+        if (!dbSegment.empty() && dbSegment != content.Organization) Fail(404, "unknown organisation " + dbSegment);
+    }
+
+    json::object TimelineEventJson(const Statement& q, const std::string& lang, const ChallengeDef& ch) {
+        const int type = static_cast<int>(q.Int(0));
+        const int sings = static_cast<int>(q.Int(2));
+        const CardDef* card = content.FindCard(static_cast<int>(q.Int(4)));
+        const SuperpowerDef* sp = content.FindSuperpower(static_cast<int>(q.Int(3)));
+        const int level = static_cast<int>(q.Int(5));
+        const int ref = static_cast<int>(q.Int(6));
+        const TeamDef* team = FindTeam(ch, static_cast<int>(q.Int(7)));
+        const std::string userName = q.Text(8);
+        std::string subject;
+        static const char* kNames[] = {"profile_created", "profile_edited",  "card_played",        "level_up",
+                                       "mission_completed", "quest_completed", "objective_completed"};
+        if (type == CARD_PLAYED && card) subject = card->TextsIn(lang).Title;
+        if (type == LVL_UP) subject = std::to_string(level);
+        for (const auto* list : {&ch.Quests, &ch.Missions})
+            for (const auto& quest : *list) {
+                if ((type == QUEST_COMPLETED || type == MISSION_COMPLETED) && quest.Id == ref)
+                    subject = quest.Title.In(lang);
+                if (type == OBJECTIVE_COMPLETED)
+                    for (const auto& o : quest.Objectives)
+                        if (o.Id == ref) subject = ReplaceAll(o.Description.In(lang), "{0}", std::to_string(o.Target));
+            }
+        const std::string name = type >= 0 && type <= 6 ? kNames[type] : "event";
+        auto fill = [&](std::string text) {
+            text = ReplaceAll(std::move(text), "{0}", userName);
+            text = ReplaceAll(std::move(text), "{1}", subject);
+            return ReplaceAll(std::move(text), "{2}", std::to_string(sings));
+        };
+        return json::object{
+            {"EventType", type},
+            {"UserName", userName},
+            {"AvatarPath", q.Text(9)},
+            {"TeamName", team ? content.Text(team->Title, lang) : std::string()},
+            {"TimeStamp", q.Text(1)},
+            {"Sings", sings},
+            {"SuperpowerName", type == CARD_PLAYED && sp ? content.Text(sp->Name, lang) : std::string()},
+            {"CardTitle", type == CARD_PLAYED && card ? card->TextsIn(lang).Title : std::string()},
+            {"LevelUser", type == LVL_UP ? std::to_string(level) : std::string()},
+            {"Description", fill(content.Text("timeline_" + name + "_description", lang))},
+            {"Title", fill(content.Text("timeline_" + name + "_title", lang))},
+            {"Content", type == LVL_UP ? content.Text("timeline_level_label", lang) : subject}};
+    }
+
+    enum class Group { User = 0, Team = 1, OtherTeams = 2 };
+
+    json::array TimelinePage(const User& u, const ChallengeDef& ch, Group group, int64_t page) {
+        static const std::string kSelect =
+            "SELECT t.type, t.at, t.sings, t.superpower, t.card_id, t.level, t.ref_id, t.team_id, "
+            "COALESCE(u.user_name,''), COALESCE(u.avatar,'') FROM timeline t LEFT JOIN users u ON u.id=t.user_id ";
+        static const std::string kOrder = " ORDER BY t.at DESC, t.id DESC LIMIT ?3 OFFSET ?4";
+        const std::string where = group == Group::User   ? "WHERE t.user_id=?1 AND ?2=?2"
+                                  : group == Group::Team ? "WHERE t.team_id=?2 AND ?1=?1"
+                                                         : "WHERE t.challenge_id=?1 AND t.team_id<>?2";
+        auto& q = db.Query(kSelect + where + kOrder);
+        q.Bind(1, group == Group::User ? u.id : static_cast<int64_t>(ch.Id)).Bind(2, *u.teamId);
+        q.Bind(3, options.timelinePageSize).Bind(4, page * options.timelinePageSize);
+        json::array a;
+        while (q.Step()) a.push_back(TimelineEventJson(q, u.language, ch));
+        return a;
+    }
+
+    ApiReply Timeline(const std::string& dbSegment, bool all, const ApiRequest& req) {
+        CheckOrganization(dbSegment);
+        auto [u, ch] = RequirePlayer(Required(req.query, "userGuid"));
+        const int64_t page = RequiredInt(req.query, "pageIndex");
+        if (page < 0 || page > 1000000) Fail(400, "pageIndex out of range");
+        if (all)
+            return Ok(json::object{{"Data", json::object{{"0", TimelinePage(u, *ch, Group::User, page)},
+                                                         {"1", TimelinePage(u, *ch, Group::Team, page)},
+                                                         {"2", TimelinePage(u, *ch, Group::OtherTeams, page)}}}});
+        auto flag = [&](const char* key) {
+            const std::string& v = Required(req.query, key);
+            if (v != "True" && v != "False" && v != "true" && v != "false") Fail(400, std::string(key) + " must be True or False");
+            return v == "True" || v == "true";
+        };
+        const bool userOnly = flag("userOnly"), teamOnly = flag("teamOnly");
+        const Group g = userOnly ? Group::User : teamOnly ? Group::Team : Group::OtherTeams;
+        return Ok(TimelinePage(u, *ch, g, page));
+    }
+
+    ApiReply Metric(const std::string& dbSegment, const ApiRequest& req) {
+        auto session = ToInt(Required(req.form, "session"));
+        if (!session || *session < 0) Fail(400, "session is not a whole number");
+        const std::string type = Bounded(Required(req.form, "type"), "type");
+        if (type.empty()) Fail(400, "type is empty");
+        std::optional<std::string> parameters;
+        if (const auto* p = Field(req.form, "parameters")) {
+            boost::system::error_code ec;
+            auto v = json::parse(*p, ec);
+            if (ec || !v.is_object()) Fail(400, "parameters is not a JSON object");
+            parameters = *p;
+        }
+        db.Transaction([&] {
+            auto& q = db.Query("INSERT INTO metric_events(db, session, type, parameters, received_at) VALUES(?1,?2,?3,?4,?5)");
+            q.Bind(1, dbSegment).Bind(2, *session).Bind(3, type).Bind(4, parameters).Bind(5, FormatTime(now));
+            q.Run();
+        });
+        return Ok(Status(0));
+    }
+
+    json::array StringsJson(const std::vector<StringDef>& list, bool withChinese) {
+        json::array a;
+        int index = 0;
+        for (const auto& s : list) {
+            ++index;
+            json::object o{{"Id", s.Id ? s.Id : index}, {"Key", s.Key}, {"De", s.De}, {"En", s.En}};
+            if (withChinese) o["Zh"] = s.Zh;
+            a.push_back(std::move(o));
+        }
+        return a;
+    }
+
+    ApiReply LocalizedStrings(const std::vector<std::string>& parts) {
+        if (parts.size() == 1 || parts[1].empty()) return Ok(StringsJson(content.Strings, true));
+        if (parts.size() > 2) Fail(404, "no such resource");
+        auto it = content.OrganizationStrings.find(parts[1]);
+        if (it == content.OrganizationStrings.end()) {
+            if (parts[1] != content.Organization) Fail(404, "unknown organisation " + parts[1]);
+            return Ok(json::array());
+        }
+        return Ok(StringsJson(it->second, true));
+    }
+
+    // The older texts request: the general set with the organisation's overrides applied.
+    ApiReply Languages(const std::vector<std::string>& parts) {
+        std::vector<StringDef> merged = content.Strings;
+        if (parts.size() > 1)
+            if (auto it = content.OrganizationStrings.find(parts[1]); it != content.OrganizationStrings.end())
+                for (const auto& o : it->second) {
+                    auto m = std::find_if(merged.begin(), merged.end(), [&](const StringDef& s) { return s.Key == o.Key; });
+                    if (m == merged.end())
+                        merged.push_back(o);
+                    else
+                        *m = o;
+                }
+        return Ok(StringsJson(merged, false));
+    }
+
+    ApiReply AllTeams() {
+        json::array a;
+        for (const auto& ch : content.Challenges)
+            for (const auto& t : ch.Teams) a.push_back(TeamModelJson(t));
+        return Ok(a);
+    }
+
+    ApiReply Push(const std::string& message) {
+        if (message.empty()) Fail(400, "empty push message");
+        db.Transaction([&] {
+            auto& q = db.Query("INSERT INTO push_messages(message, received_at) VALUES(?1,?2)");
+            q.Bind(1, Bounded(message, "message")).Bind(2, FormatTime(now));
+            q.Run();
+        });
+        return Ok(Status(0));
+    }
+
+    ApiReply Route(const ApiRequest& req) {
+        const auto p = Split(req.path);
+        const bool get = req.method == "GET", post = req.method == "POST";
+        const std::string& head = p[0];
+        if (head == "version" && p.size() == 1 && get) return Ok(json::value(options.appVersion));
+        if (head == "teams" && p.size() == 1 && get) return AllTeams();
+        if (head == "localizedstrings" && get) return LocalizedStrings(p);
+        if (head == "languages" && get) return Languages(p);
+        if (head == "push" && p.size() >= 2 && get) return Push(req.path.substr(5));
+        if (head == "timelineevents" && get) {
+            if (p.size() == 1) return Timeline("", false, req);
+            if (p.size() == 2) return Timeline(p[1], false, req);
+            if (p.size() == 3 && p[2] == "all") return Timeline(p[1], true, req);
+        }
+        if (head == "metricevents" && post && p.size() <= 2) return Metric(p.size() == 2 ? p[1] : "", req);
+        if (head == "users" && post) {
+            if (p.size() == 1) return SetUserDetails(req);
+            if (p.size() == 3 && p[1] == "removeuserdata") return RemoveUserData(p[2], req);
+        }
+        if (head == "gamestate" && p.size() >= 2) {
+            const std::string& op = p[1];
+            if (get && p.size() == 2 && op == "code_validation") {
+                const auto* code = Field(req.query, "challengeCode");
+                return Ok(Status(code && content.FindCode(*code) ? 0 : 1));
+            }
+            if (get && p.size() == 3 && op == "user_exists") {
+                auto u = FindUser(CheckGuid(p[2]));
+                return Ok(json::object{{"IsLoggedIn", u && u->challengeId.has_value()}});
+            }
+            if (get && p.size() == 3 && op == "profile_info") return ProfileInfo(p[2]);
+            if (get && p.size() == 3 && op == "save_photo_url") return SavePhotoUrl(p[2], req);
+            if (get && p.size() == 4 && op == "quiz" && p[2] == "validate") return QuizValidate(p[3], req);
+            if (post && p.size() == 3 && op == "pushtoken") return PushToken(p[2], req);
+            if (post && p.size() == 3 && op == "update_cards") {
+                auto [u, ch] = RequirePlayer(p[2]);
+                return Ok(CardStatesJson(u));
+            }
+            if (post && p.size() == 3 && op == "update_teams") {
+                auto [u, ch] = RequirePlayer(p[2]);
+                return Ok(TeamStatesJson(*ch, &u));
+            }
+            if (post && p.size() == 3 && p[2] == "time") return UpdateTimeInApp(op, req);
+            if (get && p.size() == 2) return FetchInitialState(op, req);
+            if (post && p.size() == 2) return ChangeCardState(op, req);
+        }
+        Fail(404, "no such endpoint: " + req.method + " api/" + req.path);
+    }
+
+    // First start: the challenges, their teams and the simulated team mates with a little history.
+    void Seed() {
+        db.Transaction([&] {
+            for (const auto& ch : content.Challenges) {
+                auto& exists = db.Query("SELECT 1 FROM challenges WHERE id=?1");
+                exists.Bind(1, ch.Id);
+                if (exists.Step()) continue;
+                const auto start = now - std::chrono::hours(48);
+                auto& c = db.Query("INSERT INTO challenges(id, started_at) VALUES(?1,?2)");
+                c.Bind(1, ch.Id).Bind(2, FormatTime(start));
+                c.Run();
+                int mateIndex = 0;
+                for (const auto& t : ch.Teams) {
+                    int base = t.Points;
+                    for (const auto& m : t.Mates) base += m.Sings;
+                    auto& tq = db.Query("INSERT OR REPLACE INTO teams(id, challenge_id, base_points) VALUES(?1,?2,?3)");
+                    tq.Bind(1, t.Id).Bind(2, ch.Id).Bind(3, base);
+                    tq.Run();
+                    for (size_t i = 0; i < t.Mates.size(); ++i, ++mateIndex) {
+                        const auto& m = t.Mates[i];
+                        const auto joined = start + std::chrono::minutes(37 * (mateIndex + 1));
+                        auto& u = db.Query(
+                            "INSERT INTO users(guid, user_name, user_motto, avatar, challenge_id, team_id, joined_at, "
+                            "simulated, profile_announced, accepted_eula) VALUES(?1,?2,?3,?4,?5,?6,?7,1,1,1)");
+                        u.Bind(1, "simulated-" + std::to_string(t.Id) + "-" + std::to_string(i)).Bind(2, m.UserName);
+                        u.Bind(3, m.UserMotto).Bind(4, m.PlayerAvatarPath).Bind(5, ch.Id).Bind(6, t.Id);
+                        u.Bind(7, FormatTime(joined));
+                        u.Run();
+                        const int64_t id = db.LastInsertId();
+                        AddEvent(ch.Id, t.Id, id, PROFILE_CREATED, 0, 0, 0, 0, 0, joined);
+                        // A couple of played cards each, so the timeline has a past.
+                        for (int k = 0; k < 2 && !ch.Deck.empty(); ++k) {
+                            const CardDef* card = content.FindCard(ch.Deck[(mateIndex * 3 + k) % ch.Deck.size()]);
+                            AddEvent(ch.Id, t.Id, id, CARD_PLAYED, card->Sings, card->SuperpowerId, card->Id, 1, 0,
+                                     joined + std::chrono::hours(3 + 5 * k));
+                        }
+                    }
+                }
+            }
+        });
+    }
+};
+
+GameService::GameService(ContentPack content, Options options)
+    : content_(std::move(content)), options_(std::move(options)) {
+    if (!options_.clock) options_.clock = [] { return SysClock::now(); };
+    db_ = std::make_unique<Database>(options_.databasePath);
+    impl_ = std::make_unique<Impl>(Impl{*db_, content_, options_, options_.clock()});
+    impl_->Seed();
+}
+
+GameService::~GameService() = default;
+
+ApiReply GameService::Handle(const ApiRequest& request) {
+    std::lock_guard lock(mutex_);
+    impl_->now = options_.clock();
+    auto error = [](int status, const std::string& message) {
+        return ApiReply{status, json::serialize(json::object{{"Error", message}})};
+    };
+    try {
+        return impl_->Route(request);
+    } catch (const ApiError& e) {
+        return error(e.status, e.message);
+    } catch (const std::exception& e) {
+        return error(500, std::string("internal error: ") + e.what());
+    }
+}
+
+}  // namespace kelvara::devserver

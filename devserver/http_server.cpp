@@ -1,0 +1,117 @@
+#include "http_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <httplib.h>
+
+#include "game_service.h"
+
+namespace kelvara::devserver {
+
+namespace {
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool GuidAt(const std::string& s, size_t at) {
+    if (at + 36 > s.size()) return false;
+    for (size_t i = 0; i < 36; ++i) {
+        const char c = s[at + i];
+        if (i == 8 || i == 13 || i == 18 || i == 23 ? c != '-' : !IsHex(c)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string LoggedTarget(const std::string& path, const std::string& target) {
+    // The GUID is the player's only identity on this interface, so it is never written out whole.
+    std::string out;
+    for (size_t i = 0; i < path.size();) {
+        if (GuidAt(path, i)) {
+            out += path.substr(i, 8) + "-...";
+            i += 36;
+        } else {
+            out += path[i++];
+        }
+    }
+    const size_t q = target.find('?');
+    if (q != std::string::npos) {
+        std::map<std::string, std::string> fields;
+        ParseUrlEncoded(target.substr(q + 1), fields);
+        char sep = '?';
+        for (const auto& [k, v] : fields) {
+            out += sep + k + "=..";
+            sep = '&';
+        }
+    }
+    return out;
+}
+
+struct HttpServer::Impl {
+    GameService& service;
+    LogSink log;
+    httplib::Server server;
+    std::thread thread;
+};
+
+HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{service, std::move(log), {}, {}}) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        const auto started = std::chrono::steady_clock::now();
+        ApiReply reply;
+        ApiRequest api;
+        api.method = req.method;
+        api.path = req.matches[1];
+        const size_t q = req.target.find('?');
+        const bool queryOk = q == std::string::npos || ParseUrlEncoded(req.target.substr(q + 1), api.query);
+        const bool formOk = req.body.empty() || ParseUrlEncoded(req.body, api.form);
+        const std::string type = req.get_header_value("Content-Type");
+        if (!queryOk || !formOk) {
+            reply = {400, R"({"Error":"malformed url-encoded fields"})"};
+        } else if (!req.body.empty() && type.rfind("application/x-www-form-urlencoded", 0) != 0) {
+            reply = {415, R"({"Error":"the body must be application/x-www-form-urlencoded"})"};
+        } else {
+            reply = impl_->service.Handle(api);
+        }
+        res.status = reply.status;
+        res.set_content(reply.body, reply.contentType.c_str());
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (impl_->log) {
+            char tail[64];
+            std::snprintf(tail, sizeof tail, " %d %.1f ms %zu B", reply.status, ms, reply.body.size());
+            impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + tail);
+        }
+    };
+    impl_->server.Get(R"(/api/(.*))", handler);
+    impl_->server.Post(R"(/api/(.*))", handler);
+    impl_->server.set_payload_max_length(1 << 20);
+    impl_->server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // Answers of the routed handler already carry a body and were logged there.
+        if (!res.body.empty()) return;
+        res.set_content(R"({"Error":"no such endpoint"})", "application/json");
+        if (impl_->log) impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + " " + std::to_string(res.status));
+    });
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+int HttpServer::Bind(const std::string& host, int port) {
+    if (port == 0) return impl_->server.bind_to_any_port(host);
+    return impl_->server.bind_to_port(host, port) ? port : -1;
+}
+
+void HttpServer::Run() { impl_->server.listen_after_bind(); }
+
+void HttpServer::Start() {
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    // A stop that comes before the loop runs would be lost, so wait until it is serving.
+    for (int i = 0; i < 2000 && !impl_->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HttpServer::Stop() {
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+}  // namespace kelvara::devserver
