@@ -1,0 +1,122 @@
+// kelvara: the client. A window with phone proportions, or headless on virtual time.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_provider.h"
+#include "client_options.h"
+#include "core/config.h"
+#include "core/register_core_types.h"
+#include "core/system_language.h"
+#include "engine/audio/audio.h"
+#include "engine/input/event_system.h"
+#include "engine/render/scene_renderer.h"
+#include "engine/scene/resources.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/type_registry.h"
+#include "engine/services/log.h"
+#include "engine/storage/persistent_folder.h"
+#include "engine/storage/stored_settings.h"
+#include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
+#include "localization/localization_provider.h"
+#include "object_storage/object_storage_helper.h"
+
+namespace {
+
+using kelvara::app::ClientOptions;
+
+void RegisterTypes() {
+    engine::RegisterAudioTypes();
+    kelvara::audio::RegisterAudioTypes();
+    kelvara::localization::RegisterLocalizationTypes();
+    kelvara::core::RegisterCoreTypes();
+    engine::TypeRegistry::Instance().RegisterComponent<dravel::ObjectStorageHelper>(
+        dravel::ObjectStorageHelper::kFullTypeName);
+}
+
+int Run(const ClientOptions& o) {
+    if (!o.logFile.empty() && !engine::Log::SetLogFile(o.logFile)) {
+        std::cerr << "kelvara: --log-file: cannot open " << o.logFile << "\n";
+        return 2;
+    }
+    if (!o.script.empty()) {
+        std::cerr << "kelvara: --script: input scripts are not part of this build yet\n";
+        return 2;
+    }
+    if (!o.dataDir.empty()) engine::PersistentFolder::SetPath(o.dataDir);
+    if (!o.resources.empty()) engine::Resources::SetRoot(o.resources);
+    if (!o.systemLanguage.empty()) kelvara::core::SetSystemLanguageOverride(o.systemLanguage);
+
+    kelvara::core::DeploymentOverrides overrides = kelvara::core::DeploymentOverrides::FromEnvironment();
+    overrides.serverUrl = o.serverUrl;
+    overrides.storageUrl = o.storageUrl;
+    kelvara::core::Config::SetDeploymentOverrides(overrides);
+
+    if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound device is needed, nor wanted
+    RegisterTypes();
+
+    engine::FrameLoop& loop = engine::FrameLoop::Instance();
+    std::shared_ptr<engine::VirtualWallClock> virtualClock;
+    if (o.headless) {
+        // Virtual time: the wall clock moves with the fixed frame steps, so runs repeat exactly.
+        virtualClock = std::make_shared<engine::VirtualWallClock>(std::chrono::system_clock::now());
+        engine::WallClock::Set(virtualClock);
+        loop.SetVirtualWallClock(virtualClock);
+    }
+
+    engine::Scene scene;
+    scene.Hook();
+    engine::StoredSettings::HookFrameLoop();
+    engine::EventSystem::Instance().SetSdlEventsEnabled(!o.headless);
+    engine::EventSystem::Instance().Hook();
+    engine::RendererOptions renderOptions;
+    renderOptions.headless = o.headless;
+    if (!engine::RenderSystem::Instance().Start(renderOptions)) {
+        std::cerr << "kelvara: cannot start the renderer\n";
+        return 1;
+    }
+    if (!engine::Resources::LoadScene("Scenes/Main", &scene)) {
+        std::cerr << "kelvara: cannot load the main scene from " << engine::Resources::Root().string() << "\n";
+        engine::RenderSystem::Instance().Stop();
+        return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!loop.QuitRequested()) {
+        float dt;
+        if (o.headless) {
+            dt = static_cast<float>(o.fixedDt);
+        } else {
+            // Real time, paced to the target frame rate (60 until start-up raises it).
+            int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
+            auto next = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(next);
+            auto now = Clock::now();
+            dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);  // a stall is not a leap
+            last = now;
+        }
+        loop.RunFrame(dt);
+        if (o.quitAfter && engine::Time::unscaledTime() >= *o.quitAfter) loop.RequestQuit(0);
+    }
+    engine::StoredSettings::Save();
+    engine::RenderSystem::Instance().Stop();
+    return loop.ExitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    kelvara::app::ParseOutcome parsed = kelvara::app::ParseClientOptions(args);
+    if (!parsed.options) {
+        (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.message << "\n";
+        return parsed.exitCode;
+    }
+    return Run(*parsed.options);
+}
