@@ -4,6 +4,7 @@
 
 #include "engine/scene/scene.h"
 #include "engine/services/log.h"
+#include "engine/time/frame_loop.h"
 #include "recorder.h"
 
 using namespace engine;
@@ -284,6 +285,25 @@ TEST(SceneLifecycle, SceneTeardownRunsOnDestroyForEverything) {
     }
     EXPECT_EQ(j.lines, (Lines{"A.OnDisable", "A.OnDestroy"}));
     EXPECT_FALSE(h);
+}
+
+TEST(SceneLifecycle, FrameLoopPhasesDriveTheScene) {
+    Journal j;
+    Scene scene;
+    scene.Hook();
+    SceneObject* o = scene.CreateObject("A");
+    o->AddComponent<Recorder>(&j);
+    j.Clear();
+    FrameLoop::Instance().RunFrame(0.02f);
+    Destroy(o);
+    FrameLoop::Instance().RunFrame(0.02f);
+    EXPECT_EQ(j.lines, (Lines{"A.Start", "A.Update", "A.LateUpdate", "A.OnDisable", "A.OnDestroy"}));
+    EXPECT_TRUE(scene.rootObjects().empty());
+    scene.Unhook();
+    scene.CreateObject("B")->AddComponent<Recorder>(&j);
+    j.Clear();
+    FrameLoop::Instance().RunFrame(0.02f);
+    EXPECT_TRUE(j.lines.empty());
 }
 
 }  // namespace
