@@ -307,3 +307,25 @@ TEST(SceneLifecycle, FrameLoopPhasesDriveTheScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moves itself to the end of its parent when enabled, shifting the siblings after it.
+class MoveToBack : public engine::Component {
+protected:
+    void OnEnable() override { gameObject().SetAsLastSibling(); }
+};
+
+TEST(SceneLifecycle, SiblingsMovingDuringActivationAreNotSkipped) {
+    Scene scene;
+    SceneObject* parent = scene.CreateObject("P");
+    parent->SetActive(false);
+    scene.CreateObject("First", parent)->AddComponent<MoveToBack>();
+    SceneObject* second = scene.CreateObject("Second", parent);
+    auto* rec = second->AddComponent<Recorder>();
+    parent->SetActive(true);
+    EXPECT_TRUE(second->activeInHierarchy());
+    EXPECT_TRUE(rec->isActiveAndEnabled());
+}
+
+}  // namespace

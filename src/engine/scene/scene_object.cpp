@@ -58,6 +58,15 @@ void ComponentLifecycle::Start(Component* c) {
     Call(c, &Component::Start, "Start");
 }
 
+namespace {
+std::vector<Handle<SceneObject>> ChildHandles(SceneObject* o) {
+    std::vector<Handle<SceneObject>> out;
+    out.reserve(o->children().size());
+    for (auto& ch : o->children()) out.push_back(ch->handle());
+    return out;
+}
+}  // namespace
+
 void ComponentLifecycle::ActivateTree(SceneObject* o) {
     o->activeInHierarchy_ = true;
     // By index: callbacks may add components or children while we walk.
@@ -68,19 +77,21 @@ void ComponentLifecycle::ActivateTree(SceneObject* o) {
         EnsureAwake(c);
         if (o->activeInHierarchy_ && c->enabled_) Enable(c);
     }
-    for (size_t i = 0; i < o->children_.size(); ++i) {
+    // Children by snapshot: a callback may move or destroy siblings, which must not make
+    // the walk skip one and leave it inactive under an active parent.
+    for (auto& h : ChildHandles(o)) {
         if (!o->activeInHierarchy_) return;
-        SceneObject* ch = o->children_[i].get();
-        if (ch->activeSelf_ && !ch->activeInHierarchy_) ActivateTree(ch);
+        SceneObject* ch = h.Get();
+        if (ch && ch->parent_ == o && ch->activeSelf_ && !ch->activeInHierarchy_) ActivateTree(ch);
     }
 }
 
 void ComponentLifecycle::DeactivateTree(SceneObject* o) {
     o->activeInHierarchy_ = false;
     for (size_t i = 0; i < o->components_.size(); ++i) Disable(o->components_[i].get());
-    for (size_t i = 0; i < o->children_.size(); ++i) {
-        SceneObject* ch = o->children_[i].get();
-        if (ch->activeInHierarchy_) DeactivateTree(ch);
+    for (auto& h : ChildHandles(o)) {
+        SceneObject* ch = h.Get();
+        if (ch && ch->parent_ == o && ch->activeInHierarchy_) DeactivateTree(ch);
     }
 }
 

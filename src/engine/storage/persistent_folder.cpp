@@ -21,8 +21,9 @@ namespace engine {
 
 namespace {
 fs::path& Override() {
-    static fs::path p;
-    return p;
+    // Never destroyed: the settings store may still save at exit, after other statics are gone.
+    static fs::path* p = new fs::path;
+    return *p;
 }
 
 std::string Env(const char* name) {
