@@ -146,6 +146,8 @@ TEST_F(StoredSettingsFile, KilledWriterNeverLeavesAHalfWrittenFile) {
         newest = std::max(newest, gen);
     }
     EXPECT_GT(newest, 0);  // the writers did get saves through before being killed
+    // What the killed writers left half-done is cleared away on the next load.
+    for (auto& name : files::List(dir)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
 }
 
 }  // namespace

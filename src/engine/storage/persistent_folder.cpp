@@ -1,6 +1,7 @@
 #include "engine/storage/persistent_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,21 @@ bool WriteAllAtomic(const fs::path& path, std::string_view data) {
 
 bool WriteAllAtomic(const fs::path& path, const std::vector<uint8_t>& data) {
     return WriteAllAtomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void RemoveStaleTemporaries(const fs::path& path) {
+    const std::string prefix = path.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        // "<name>.tmp.<pid>.<n>": keep it while its writer may still be at work.
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
 }
 
 bool Delete(const fs::path& path) {

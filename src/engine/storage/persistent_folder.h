@@ -31,6 +31,9 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(const std::filesystem::path& pa
 // Creates missing parent folders. False (logged) on failure, with the old file untouched.
 bool WriteAllAtomic(const std::filesystem::path& path, std::string_view data);
 bool WriteAllAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& data);
+// Removes temporaries that writers of `path` left behind when they were killed mid-write
+// (those of processes still running are kept).
+void RemoveStaleTemporaries(const std::filesystem::path& path);
 // True when the file is gone afterwards (also when it never existed).
 bool Delete(const std::filesystem::path& path);
 bool CreateDirectories(const std::filesystem::path& path);

@@ -61,6 +61,7 @@ struct Store {
         loaded = true;
         values.clear();
         fs::path p = Path();
+        files::RemoveStaleTemporaries(p);
         if (!files::Exists(p)) return;
         auto text = files::ReadAllText(p);
         if (!text) {
