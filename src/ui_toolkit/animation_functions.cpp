@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/scene/rect_transform.h"
+
 namespace tiralo {
 namespace {
 
@@ -34,6 +36,36 @@ float AnimationFunctions::EasedProgress(Ease ease, float t) {
 
 float AnimationFunctions::LerpFloatValue(float startValue, float endValue, Ease ease, float t) {
   return startValue + (endValue - startValue) * EasedProgress(ease, t);
+}
+
+void AnimationFunctions::LerpPosition(engine::RectTransform& rectTransform, engine::Vector2 startValue,
+                                      engine::Vector2 endValue, Ease ease, float t) {
+  const auto p = engine::Vector2::Lerp(startValue, endValue, EasedProgress(ease, t));
+  rectTransform.SetLocalPosition({p.x, p.y, 0});
+}
+
+void AnimationFunctions::LerpPosition(engine::RectTransform& rectTransform, engine::Vector3 startValue,
+                                      engine::Vector3 endValue, Ease ease, float t) {
+  LerpPosition(rectTransform, startValue.xy(), endValue.xy(), ease, t);
+}
+
+void AnimationFunctions::LerpAnchoredPosition(engine::RectTransform& rectTransform, engine::Vector2 startValue,
+                                              engine::Vector2 endValue, Ease ease, float t) {
+  rectTransform.SetAnchoredPosition(engine::Vector2::Lerp(startValue, endValue, EasedProgress(ease, t)));
+}
+
+void AnimationFunctions::LerpScale(engine::RectTransform& rectTransform, engine::Vector3 startValue,
+                                   engine::Vector3 endValue, Ease ease, float t) {
+  rectTransform.SetLocalScale(engine::Vector3::Lerp(startValue, endValue, EasedProgress(ease, t)));
+}
+
+void AnimationFunctions::LerpSizeDelta(engine::RectTransform& rectTransform, engine::Vector2 startValue,
+                                       engine::Vector2 endValue, Ease ease, float t) {
+  rectTransform.SetSizeDelta(engine::Vector2::Lerp(startValue, endValue, EasedProgress(ease, t)));
+}
+
+engine::Color AnimationFunctions::LerpColor(engine::Color startColor, engine::Color endColor, Ease ease, float t) {
+  return engine::Color::Lerp(startColor, endColor, EasedProgress(ease, t));
 }
 
 std::string AnimationFunctions::ClosingTag(std::string_view tag) {

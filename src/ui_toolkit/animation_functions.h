@@ -3,7 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scene/math.h"
 #include "ui_toolkit/easing.h"
+
+namespace engine {
+class RectTransform;
+}  // namespace engine
 
 namespace tiralo {
 
@@ -12,7 +17,19 @@ namespace tiralo {
 // never lands inside a multi-byte character.
 class AnimationFunctions {
  public:
+  // Local position (x, y, 0); the 3-component form ignores z.
+  static void LerpPosition(engine::RectTransform& rectTransform, engine::Vector2 startValue,
+                           engine::Vector2 endValue, Ease ease, float t);
+  static void LerpPosition(engine::RectTransform& rectTransform, engine::Vector3 startValue,
+                           engine::Vector3 endValue, Ease ease, float t);
+  static void LerpAnchoredPosition(engine::RectTransform& rectTransform, engine::Vector2 startValue,
+                                   engine::Vector2 endValue, Ease ease, float t);
+  static void LerpScale(engine::RectTransform& rectTransform, engine::Vector3 startValue, engine::Vector3 endValue,
+                        Ease ease, float t);
+  static void LerpSizeDelta(engine::RectTransform& rectTransform, engine::Vector2 startValue,
+                            engine::Vector2 endValue, Ease ease, float t);
   static float LerpFloatValue(float startValue, float endValue, Ease ease, float t);
+  static engine::Color LerpColor(engine::Color startColor, engine::Color endColor, Ease ease, float t);
 
   // The tag covers the first truncate(n*e) characters.
   static std::string AnimateTextWithTagByLine(std::string_view text, std::string_view tag, Ease ease,

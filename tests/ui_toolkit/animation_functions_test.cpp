@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "ui_toolkit/beziers.h"
+
 namespace tiralo {
 namespace {
 
@@ -59,6 +63,36 @@ TEST(AnimationFunctions, RandomKeepsLengthAndUsesTheAlphabet) {
   const std::string out = AnimationFunctions::AnimateTextWithRandom("Grüße, 世界!");
   EXPECT_EQ(out.size(), 10u);  // characters, not bytes
   for (char c : out) EXPECT_NE(alphabet.find(c), std::string::npos) << c;
+}
+
+TEST(AnimationFunctions, TransformHelpersWriteTheClampedEasedValue) {
+  engine::Scene scene;
+  auto& rt = engine::SceneObject::Create("E")->transform();
+  AnimationFunctions::LerpPosition(rt, engine::Vector3(0, 0, 5), engine::Vector3(100, 40, 9), Ease::LINEAR, 0.5f);
+  EXPECT_EQ(rt.localPosition(), engine::Vector3(50, 20, 0));  // z is ignored
+  AnimationFunctions::LerpAnchoredPosition(rt, {0, 0}, {10, 10}, Ease::OUT_BACK, 0.5f);
+  EXPECT_EQ(rt.anchoredPosition(), engine::Vector2(10, 10));
+  AnimationFunctions::LerpScale(rt, {1, 1, 1}, {2, 2, 2}, Ease::IN_QUAD, 0.5f);
+  EXPECT_EQ(rt.localScale(), engine::Vector3(1.25f, 1.25f, 1.25f));
+  AnimationFunctions::LerpSizeDelta(rt, {0, 0}, {200, 100}, Ease::LINEAR, 2.0f);
+  EXPECT_EQ(rt.sizeDelta(), engine::Vector2(200, 100));
+  EXPECT_EQ(AnimationFunctions::LerpColor({0, 0, 0, 0}, {1, 1, 1, 1}, Ease::LINEAR, 0.25f),
+            engine::Color(0.25f, 0.25f, 0.25f, 0.25f));
+}
+
+TEST(Beziers, PolynomialAndClampedFormsAgreeInsideTheRange) {
+  const engine::Vector2 t0{0.3f, 0.9f}, t1{0.7f, 0.1f};
+  for (float t = 0; t <= 1.0f; t += 0.125f) {
+    const auto poly = Beziers::CubicBezierCurve(t0, t1, t);
+    const auto lerped = Beziers::MyCubicBezier(t0, t1, t);
+    EXPECT_NEAR(poly.x, lerped.x, 1e-5);
+    EXPECT_NEAR(poly.y, lerped.y, 1e-5);
+  }
+  // Only the lerped form stops at the ends.
+  EXPECT_EQ(Beziers::MyCubicBezier(t0, t1, 1.5f), engine::Vector2(1, 1));
+  EXPECT_NE(Beziers::CubicBezierCurve(t0, t1, 1.5f), engine::Vector2(1, 1));
+  EXPECT_FLOAT_EQ(Beziers::CubicBezier({0.4f, 0}, {0.2f, 1}).Evaluate(0.25f), 0.15625f);
+  EXPECT_EQ(Extensions::ToV3({1, 2}, 3), engine::Vector3(1, 2, 3));
 }
 
 }  // namespace
