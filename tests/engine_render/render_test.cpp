@@ -1,0 +1,192 @@
+// Draws a small scene headless, saves it as PNG, reads the PNG back and checks pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/media/image.h"
+#include "engine/render/font_library.h"
+#include "engine/render/graphic.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderer.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+namespace {
+
+constexpr Color32 kClear{0xF6, 0xF1, 0xEA, 255};
+
+SceneObject* Box(SceneObject* parent, const char* name, Vector2 pos, Vector2 size, float rotation = 0) {
+    SceneObject* o = SceneObject::Create(name, parent);
+    o->transform().SetAnchoredPosition(pos);
+    o->transform().SetSizeDelta(size);
+    o->transform().SetLocalRotation(rotation);
+    return o;
+}
+
+// A 64 x 64 sprite: red 16-pixel frame around a green centre, as a 9-slice.
+std::shared_ptr<Sprite> FrameSprite() {
+    auto tex = Texture2D::Create(64, 64, {220, 30, 30, 255});
+    for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x) tex->SetPixel(x, y, {30, 180, 60, 255});
+    return Sprite::Create(tex, {0, 0, 64, 64}, {}, 100, {16, 16, 16, 16});
+}
+
+bool Near(Color32 a, Color32 b, int tol = 12) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RendererOptions o;
+        o.headless = true;
+        o.width = 540;
+        o.height = 960;
+        renderer = Renderer::Create(o);
+        ASSERT_TRUE(renderer);
+        scene.SetScreenSize({540, 960});
+        canvas = SceneObject::Create("Canvas");
+        canvas->transform().SetScreenCanvas(true);
+        canvas->AddComponent<Canvas>();
+    }
+
+    // Draws, saves, decodes the PNG back. Canvas units are twice the pixels here (1080 -> 540).
+    std::shared_ptr<Texture2D> DrawToPng(const std::string& name) {
+        renderer->BeginFrame(kClear);
+        DrawScene(*renderer, scene);
+        renderer->EndFrame();
+        auto dir = std::filesystem::path(::testing::TempDir()) / "kelvara_render";
+        std::filesystem::create_directories(dir);
+        auto path = (dir / name).string();
+        EXPECT_TRUE(renderer->SaveScreenshot(path));
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        return Texture2D::Decode(bytes);
+    }
+
+    // Canvas position (origin at the centre, y up) to a pixel of the 540 x 960 image.
+    static Color32 At(const Texture2D& t, float cx, float cy) {
+        int px = static_cast<int>(270 + cx / 2);
+        int py = static_cast<int>(480 - cy / 2);
+        return t.GetPixel(px, py);
+    }
+
+    Scene scene;
+    std::unique_ptr<Renderer> renderer;
+    SceneObject* canvas = nullptr;
+};
+
+TEST_F(RenderTest, SmallSceneDrawsRotatedSlicedRadialMaskedAndText) {
+    // Rotated sliced image, upper left: 400 x 200 at 30 degrees.
+    auto* sliced = Box(canvas, "Sliced", {-250, 600}, {400, 200}, 30)->AddComponent<Image>();
+    sliced->SetSprite(FrameSprite());
+    sliced->SetType(Image::Type::Sliced);
+
+    // Radial fill, upper right: a quarter, clockwise from the bottom.
+    auto* radial = Box(canvas, "Radial", {250, 600}, {300, 300})->AddComponent<Image>();
+    radial->SetColor(Color(0, 0, 1, 1));
+    radial->SetType(Image::Type::Filled);
+    radial->SetFillMethod(Image::FillMethod::Radial360);
+    radial->SetFillOrigin(0);
+    radial->SetFillClockwise(true);
+    radial->SetFillAmount(0.25f);
+
+    // A 200 x 200 clip with a 400 x 400 child, centre left.
+    SceneObject* mask = Box(canvas, "Mask", {-250, 0}, {200, 200});
+    mask->AddComponent<RectMask2D>();
+    auto* child = Box(mask, "Child", {0, 0}, {400, 400})->AddComponent<Image>();
+    child->SetColor(Color(0.1f, 0.6f, 0.1f, 1));
+
+    // Half-transparent white over black through a canvas group, centre right.
+    auto* black = Box(canvas, "Black", {250, 0}, {200, 200})->AddComponent<Image>();
+    black->SetColor(Color::black());
+    SceneObject* group = Box(canvas, "Group", {250, 0}, {200, 200});
+    group->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    Box(group, "White", {0, 0}, {200, 200})->AddComponent<Image>()->SetColor(Color::white());
+
+    // Latin and Chinese text, bottom.
+    auto* text = Box(canvas, "Text", {0, -500}, {1000, 200})->AddComponent<Text>();
+    text->SetText("Hello <b>world</b> 你好世界");
+    text->SetFontSize(72);
+    text->SetColor(Color::black());
+    text->SetAlignment(TextAnchor::MiddleCenter);
+
+    auto png = DrawToPng("small_scene.png");
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->width(), 540);
+    ASSERT_EQ(png->height(), 960);
+
+    // Sliced: centre green, the frame red along the rotated long edge, and a corner of the
+    // unrotated box stays background.
+    EXPECT_TRUE(Near(At(*png, -250, 600), {30, 180, 60, 255}));
+    {
+        // 90 units from the centre along the rotated "up" axis (inside the 16-unit frame).
+        float ux = -0.5f, uy = 0.8660254f;
+        EXPECT_TRUE(Near(At(*png, -250 + ux * 92, 600 + uy * 92), {220, 30, 30, 255}));
+    }
+    EXPECT_TRUE(Near(At(*png, -250 - 190, 600 + 90), kClear));
+
+    // Radial: the bottom-left quarter is blue, the others are background.
+    EXPECT_TRUE(Near(At(*png, 250 - 70, 600 - 70), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(At(*png, 250 + 70, 600 - 70), kClear));
+    EXPECT_TRUE(Near(At(*png, 250 + 70, 600 + 70), kClear));
+    EXPECT_TRUE(Near(At(*png, 250 - 70, 600 + 70), kClear));
+
+    // Mask: inside the clip the child shows, outside it does not.
+    EXPECT_TRUE(Near(At(*png, -250, 0), {26, 153, 26, 255}));
+    EXPECT_TRUE(Near(At(*png, -250 + 150, 0), kClear));
+    EXPECT_TRUE(Near(At(*png, -250, 150), kClear));
+
+    // Group alpha: half white over black.
+    EXPECT_TRUE(Near(At(*png, 250, 0), {128, 128, 128, 255}, 6));
+
+    // Text: ink in the Latin (left) and the Chinese (right) part of the line.
+    auto darkIn = [&](float x0, float x1) {
+        int n = 0;
+        for (float x = x0; x < x1; x += 2)
+            for (float y = -560; y < -440; y += 2)
+                if (At(*png, x, y).r < 80) ++n;
+        return n;
+    };
+    EXPECT_GT(darkIn(-450, -100), 50);
+    EXPECT_GT(darkIn(150, 450), 50);
+    EXPECT_EQ(darkIn(-540, -495), 0);  // left of the centred line
+}
+
+TEST_F(RenderTest, StaticFrameReusesTexturesAndTextRaster) {
+    auto* text = Box(canvas, "Text", {0, 0}, {800, 200})->AddComponent<Text>();
+    text->SetText("Static");
+    auto* img = Box(canvas, "Img", {0, 300}, {100, 100})->AddComponent<Image>();
+    img->SetSprite(FrameSprite());
+    for (int i = 0; i < 3; ++i) {
+        renderer->BeginFrame(kClear);
+        DrawScene(*renderer, scene);
+        renderer->EndFrame();
+    }
+    EXPECT_EQ(renderer->TextureUploads(), 2);  // text and sprite, once each
+    EXPECT_EQ(text->rasterCount(), 1u);
+    text->SetText("Changed");
+    renderer->BeginFrame(kClear);
+    DrawScene(*renderer, scene);
+    renderer->EndFrame();
+    EXPECT_EQ(text->rasterCount(), 2u);
+    EXPECT_EQ(renderer->TextureUploads(), 3);
+}
+
+TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {
+    auto& f = FontLibrary::Instance();
+    ASSERT_TRUE(f.Available());
+    EXPECT_EQ(f.FaceFor(U'A', false, false), FontFace::Regular);
+    EXPECT_EQ(f.FaceFor(U'A', true, false), FontFace::Bold);
+    EXPECT_EQ(f.FaceFor(U'你', false, false), FontFace::Cjk);
+    EXPECT_EQ(f.FaceFor(U'你', true, false), FontFace::Cjk);
+    EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Cjk, true, false), kGlyphBold);
+}
+
+}  // namespace
+}  // namespace engine
