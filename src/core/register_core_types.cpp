@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/main.h"
 #include "engine/scene/type_registry.h"
+#include "model/toggle_stored_setting.h"
 
 namespace kelvara::core {
 
@@ -12,6 +13,7 @@ void RegisterCoreTypes() {
     registry.RegisterComponent<KelvaraAppContext>(KelvaraAppContext::kFullTypeName);
     registry.RegisterComponent<Config>(Config::kFullTypeName);
     registry.RegisterComponent<Main>(Main::kFullTypeName);
+    registry.RegisterComponent<model::ToggleStoredSetting>(model::ToggleStoredSetting::kFullTypeName);
 }
 
 }  // namespace kelvara::core
