@@ -1,0 +1,127 @@
+#include "engine/services/app_info.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/services/log.h"
+#include "engine/time/frame_loop.h"
+
+#ifndef KELVARA_VERSION
+#define KELVARA_VERSION "0.0.0"
+#endif
+#ifndef KELVARA_DEVELOPER_BUILD
+#define KELVARA_DEVELOPER_BUILD 1
+#endif
+
+namespace engine {
+namespace {
+struct State {
+    std::string systemLanguage;
+    int width = 1080, height = 1920;
+    int sleepTimeout = -2;
+    int vibrations = 0;
+    std::function<void()> reloader;
+    std::function<bool(const std::string&)> opener;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+std::string ReadFirstLine(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// "de_DE.UTF-8" -> "German"; unknown languages keep their code.
+std::string LanguageNameFromLocale(std::string locale) {
+    if (locale.empty() || locale == "C" || locale == "POSIX") return "English";
+    std::string code = locale.substr(0, locale.find_first_of("_.@"));
+    std::transform(code.begin(), code.end(), code.begin(), ::tolower);
+    static const std::pair<const char*, const char*> names[] = {
+        {"en", "English"}, {"de", "German"},  {"zh", "Chinese"}, {"fr", "French"},
+        {"es", "Spanish"}, {"it", "Italian"}, {"ja", "Japanese"}, {"nl", "Dutch"}};
+    for (auto& [c, name] : names)
+        if (code == c) return name;
+    return code;
+}
+}  // namespace
+
+std::string Application::version() { return KELVARA_VERSION; }
+bool Application::isDeveloperBuild() { return KELVARA_DEVELOPER_BUILD != 0; }
+
+std::string Application::deviceModel() {
+    std::string model = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");
+    return model.empty() ? "PC" : model;
+}
+
+std::string Application::deviceName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0 || !name[0]) return "localhost";
+    return name;
+}
+
+std::string Application::DeviceTypeName(DeviceType type) {
+    switch (type) {
+        case DeviceType::Handheld: return "Handheld";
+        case DeviceType::Console: return "Console";
+        case DeviceType::Desktop: return "Desktop";
+        default: return "Unknown";
+    }
+}
+
+std::string Application::systemLanguage() {
+    if (!S().systemLanguage.empty()) return S().systemLanguage;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) return LanguageNameFromLocale(v);
+    }
+    return "English";
+}
+
+void Application::SetSystemLanguage(std::string language) { S().systemLanguage = std::move(language); }
+
+int Application::screenWidth() { return S().width; }
+int Application::screenHeight() { return S().height; }
+SafeArea Application::safeArea() {
+    return SafeArea{0, 0, static_cast<float>(S().width), static_cast<float>(S().height)};
+}
+void Application::SetScreenSize(int width, int height) {
+    S().width = width;
+    S().height = height;
+}
+
+int Application::sleepTimeout() { return S().sleepTimeout; }
+void Application::SetSleepTimeout(int value) {
+    S().sleepTimeout = value;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (value == 0) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+}
+
+void Application::Vibrate() { ++S().vibrations; }
+int Application::vibrationCount() { return S().vibrations; }
+
+void Application::Quit(int exitCode) { FrameLoop::Instance().RequestQuit(exitCode); }
+
+void Application::ReloadScene() {
+    if (S().reloader) S().reloader();
+    else Log::Warning("Scene reload asked for, but no scene loader is installed");
+}
+void Application::SetSceneReloader(std::function<void()> reloader) { S().reloader = std::move(reloader); }
+
+bool Application::OpenURL(const std::string& url) {
+    if (S().opener) return S().opener(url);
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) { S().opener = std::move(opener); }
+
+}  // namespace engine
