@@ -72,16 +72,17 @@ TEST_F(SceneLoader, SceneWithFieldsAndReferences) {
         {"type": "Zemora.Test.Widget", "fields": {
           "flag": true, "count": 3, "ratio": 2, "label": "hello", "tint": "#FF000080",
           "offset": [1.5, -2], "words": ["a", "b"], "nested": {"value": 9},
-          "target": "MasterCanvas/PopUpCanvas/PopUp", "peer": "MasterCanvas/PopUpCanvas/PopUp",
+          "target": "ScreenCanvas/PopUpCanvas/PopUp", "peer": "ScreenCanvas/PopUpCanvas/PopUp",
           "list": ["./Child", "MasterCanvas"]}}],
        "children": [{"name": "Child"}]},
-      {"name": "MasterCanvas", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [10, 20], "rotation": 15, "scale": 2},
+      {"name": "MasterCanvas", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [10, 20], "rotation": 15, "scale": 2}},
+      {"name": "ScreenCanvas", "rect": {"screenCanvas": true},
        "children": [{"name": "PopUpCanvas", "active": false, "children": [
          {"name": "PopUp", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [5, 6], "offsetMax": [-7, -8]},
           "components": [{"type": "Zemora.Test.Widget", "enabled": false}]}]}]}
     ]})");
     ASSERT_TRUE(Resources::LoadScene("Scenes/Main", &scene));
-    ASSERT_EQ(scene.rootObjects().size(), 2u);
+    ASSERT_EQ(scene.rootObjects().size(), 3u);
 
     auto* w = scene.Find("AppContext")->GetComponent<Widget>();
     ASSERT_TRUE(w);
@@ -96,7 +97,7 @@ TEST_F(SceneLoader, SceneWithFieldsAndReferences) {
     EXPECT_EQ(w->nestedValue, 9);
 
     // The reference points forward in the file and into an inactive branch.
-    SceneObject* popUp = scene.Find("MasterCanvas/PopUpCanvas/PopUp", true);
+    SceneObject* popUp = scene.Find("ScreenCanvas/PopUpCanvas/PopUp", true);
     ASSERT_TRUE(popUp);
     EXPECT_EQ(w->target.Get(), popUp);
     EXPECT_EQ(w->peer.Get(), popUp->GetComponent<Widget>());
@@ -113,6 +114,10 @@ TEST_F(SceneLoader, SceneWithFieldsAndReferences) {
     EXPECT_EQ(canvas.sizeDelta(), Vector2(10, 20));
     EXPECT_EQ(canvas.localRotation(), 15);
     EXPECT_EQ(canvas.localScale(), Vector3(2, 2, 1));
+    scene.SetScreenSize({540, 960});
+    EXPECT_EQ(scene.Find("ScreenCanvas")->transform().rect().size(), Vector2(1080, 1920));
+    // PopUp: 100 x 100 parent at the screen centre, less its margins, at half scale.
+    EXPECT_EQ(popUp->transform().WorldCorners()[2], Vector3(270 + (50 - 7) * 0.5f, 480 + (50 - 8) * 0.5f, 0));
 }
 
 TEST_F(SceneLoader, TemplatesLandAsTheLastChildAndCanBeNested) {

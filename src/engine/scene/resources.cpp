@@ -238,6 +238,7 @@ private:
         }
         if (const json::value* rot = r.if_contains("rotation"); rot && rot->is_number())
             t.SetLocalRotation(static_cast<float>(rot->to_number<double>()));
+        if (const json::value* sc = r.if_contains("screenCanvas"); sc && sc->is_bool()) t.SetScreenCanvas(sc->get_bool());
         if (const json::value* s = r.if_contains("scale")) {
             if (s->is_number()) {
                 float f = static_cast<float>(s->to_number<double>());

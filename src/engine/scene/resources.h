@@ -4,7 +4,8 @@
 //   { "name": "...", "active": true,
 //     "rect": { "anchorMin": [x, y], "anchorMax": [x, y], "pivot": [x, y],
 //               "anchoredPosition": [x, y], "sizeDelta": [w, h]  |  "offsetMin": [..], "offsetMax": [..],
-//               "z": 0, "rotation": degrees, "scale": s | [x, y] | [x, y, z] },
+//               "z": 0, "rotation": degrees, "scale": s | [x, y] | [x, y, z],
+//               "screenCanvas": true (a root canvas that covers the screen in canvas units) },
 //     "components": [ { "type": "<registered name>", "enabled": true, "fields": { ... } } ],
 //     "children": [ ... ] }
 // A node may instead say "prefab": "<path>" to place a template there (name, active, rect,
