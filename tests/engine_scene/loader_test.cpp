@@ -120,6 +120,19 @@ TEST_F(SceneLoader, SceneWithFieldsAndReferences) {
     EXPECT_EQ(popUp->transform().WorldCorners()[2], Vector3(270 + (50 - 7) * 0.5f, 480 + (50 - 8) * 0.5f, 0));
 }
 
+TEST_F(SceneLoader, ReloadRebuildsTheSceneAndKeepsSurvivors) {
+    Write("Scenes/Main.json", R"({"roots": [{"name": "Screen", "components": [{"type": "Zemora.Test.Widget", "fields": {"count": 1}}]}]})");
+    ASSERT_TRUE(Resources::LoadScene("Scenes/Main", &scene));
+    SceneObject* survivor = scene.CreateObject("Config (Kelvara)");
+    survivor->DontDestroyOnLoad();
+    Handle<SceneObject> oldScreen = scene.Find("Screen");
+    ASSERT_TRUE(scene.Reload("Scenes/Main"));
+    EXPECT_FALSE(oldScreen);
+    ASSERT_EQ(scene.rootObjects().size(), 2u);
+    EXPECT_EQ(scene.rootObjects()[0].get(), survivor);
+    EXPECT_EQ(scene.Find("Screen")->GetComponent<Widget>()->count, 1);
+}
+
 TEST_F(SceneLoader, TemplatesLandAsTheLastChildAndCanBeNested) {
     Write("Prefabs/Badge.json", R"({"name": "Badge", "components": [{"type": "Zemora.Test.Widget", "fields": {"label": "badge", "target": "Icon"}}],
                                     "children": [{"name": "Icon"}]})");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/lifecycle_internal.h"
+#include "engine/scene/resources.h"
 #include "engine/services/log.h"
 #include "engine/time/frame_loop.h"
 
@@ -182,6 +183,11 @@ void Scene::Unload() {
     for (auto& h : doomed)
         if (h) DestroyImmediate(h.Get());
     Compact();
+}
+
+bool Scene::Reload(std::string_view scenePath) {
+    Unload();
+    return Resources::LoadScene(scenePath, this);
 }
 
 void Scene::Hook() {

@@ -59,6 +59,8 @@ public:
 
     // Destroys every root not marked DontDestroyOnLoad, at once (a scene reload).
     void Unload();
+    // Unload, then build the scene file again (Resources::LoadScene); false if that fails.
+    bool Reload(std::string_view scenePath);
     // Destroys an object now, with OnDisable/OnDestroy. For loaders and teardown; components
     // should use Destroy().
     void DestroyImmediate(SceneObject* object);
