@@ -340,6 +340,165 @@ thread_local bool t_parserInUse = false;
 
 }  // namespace
 
+namespace {
+
+template <class V>
+bool IsNullT(V& v, bool& out, Context& ctx) {
+    if (auto e = v.is_null().get(out)) return ctx.Fail(e, "a value or null");
+    return true;
+}
+
+template <class V>
+bool ReadBoolT(V& v, bool& out, Context& ctx) {
+    if (auto e = v.get_bool().get(out)) return ctx.Fail(e, "a boolean");
+    return true;
+}
+
+template <class V>
+bool ReadInt64T(V& v, std::int64_t& out, Context& ctx) {
+    if (auto e = v.get_int64().get(out)) return ctx.Fail(e, "an integer");
+    return true;
+}
+
+template <class V>
+bool ReadUInt64T(V& v, std::uint64_t& out, Context& ctx) {
+    if (auto e = v.get_uint64().get(out)) return ctx.Fail(e, "an unsigned integer");
+    return true;
+}
+
+template <class V>
+bool ReadDoubleT(V& v, double& out, Context& ctx) {
+    if (auto e = v.get_double().get(out)) return ctx.Fail(e, "a number");
+    return true;
+}
+
+template <class V>
+bool ReadStringViewT(V& v, std::string_view& out, Context& ctx) {
+    if (auto e = v.get_string().get(out)) return ctx.Fail(e, "a string");
+    return true;
+}
+
+template <class V>
+bool ReadStringT(V& v, std::string& out, Context& ctx) {
+    bool isNull = false;
+    if (!IsNullT(v, isNull, ctx)) return false;
+    if (isNull) {
+        out.clear();
+        return true;
+    }
+    std::string_view s;
+    if (!ReadStringViewT(v, s, ctx)) return false;
+    out.assign(s);
+    return true;
+}
+
+template <class V>
+bool IsStringT(V& v, bool& out, Context& ctx) {
+    od::json_type type;
+    if (auto e = v.type().get(type)) return ctx.Fail(e, "a value");
+    out = type == od::json_type::string;
+    return true;
+}
+
+template <class V>
+bool ReadTimeSpanT(V& v, TimeSpan& out, Context& ctx) {
+    std::string_view s;
+    if (auto e = v.get_string().get(s)) return ctx.Fail(e, "a time span text");
+    auto span = ParseTimeSpan(s);
+    if (!span) return ctx.Fail("invalid time span \"" + std::string(s) + "\"");
+    out = *span;
+    return true;
+}
+
+template <class V>
+bool ReadDateTimeT(V& v, DateTime& out, Context& ctx) {
+    std::string_view s;
+    if (auto e = v.get_string().get(s)) return ctx.Fail(e, "a date-time text");
+    auto time = ParseDateTime(s);
+    if (!time) return ctx.Fail("invalid date-time \"" + std::string(s) + "\"");
+    out = *time;
+    return true;
+}
+
+template <class V>
+bool ForEachFieldT(V& v, Context& ctx, FieldVisitor visit) {
+    od::object obj;
+    if (auto e = v.get_object().get(obj)) return ctx.Fail(e, "an object");
+    // Each result is bound to a local before use: the value of a temporary would dangle.
+    for (auto fieldResult : obj) {
+        od::field field;
+        if (auto e = std::move(fieldResult).get(field)) return ctx.Fail(e, "an object member");
+        std::string_view key;
+        if (auto e = field.unescaped_key().get(key)) return ctx.Fail(e, "a key");
+        od::value value = field.value();
+        if (!visit(key, value)) return false;
+    }
+    return true;
+}
+
+template <class V>
+bool ForEachElementT(V& v, Context& ctx, ElementVisitor visit) {
+    od::array arr;
+    if (auto e = v.get_array().get(arr)) return ctx.Fail(e, "an array");
+    std::size_t index = 0;
+    for (auto elementResult : arr) {
+        od::value element;
+        if (auto e = std::move(elementResult).get(element)) {
+            ctx.Fail(e, "an array element");
+            return ctx.AtIndex(index);
+        }
+        if (!visit(index, element)) return false;
+        ++index;
+    }
+    return true;
+}
+
+}  // namespace
+
+#define ENGINE_JSON_LEAVES(V)                                                                                \
+    bool IsNull(V& v, bool& out, Context& ctx) { return IsNullT(v, out, ctx); }                              \
+    bool ReadBool(V& v, bool& out, Context& ctx) { return ReadBoolT(v, out, ctx); }                          \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) { return ReadInt64T(v, out, ctx); }                \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) { return ReadUInt64T(v, out, ctx); }             \
+    bool ReadDouble(V& v, double& out, Context& ctx) { return ReadDoubleT(v, out, ctx); }                    \
+    bool ReadString(V& v, std::string& out, Context& ctx) { return ReadStringT(v, out, ctx); }               \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx) { return ReadStringViewT(v, out, ctx); }  \
+    bool IsString(V& v, bool& out, Context& ctx) { return IsStringT(v, out, ctx); }                          \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) { return ReadTimeSpanT(v, out, ctx); }              \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx) { return ReadDateTimeT(v, out, ctx); }              \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) { return ForEachFieldT(v, ctx, visit); }       \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) { return ForEachElementT(v, ctx, visit); }
+ENGINE_JSON_LEAVES(od::value)
+ENGINE_JSON_LEAVES(od::document)
+#undef ENGINE_JSON_LEAVES
+
+std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key) {
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t i = hint + n < count ? hint + n : hint + n - count;
+        if (EqualsIgnoreCase(names[i], key)) {
+            hint = i + 1 == count ? 0 : i + 1;
+            return i;
+        }
+    }
+    return count;
+}
+
+bool StartDocument(od::parser& parser, simdjson::padded_string& padded, od::document& doc, Context& ctx) {
+    if (auto e = parser.iterate(padded).get(doc)) return ctx.Fail(e, "a JSON document");
+    // Iteration is lazy: asking for the root's kind reports text that is not JSON at all as
+    // such, rather than as a value of the wrong type.
+    od::json_type rootType;
+    if (auto e = doc.type().get(rootType)) return ctx.Fail(e, "a JSON document");
+    return true;
+}
+
+bool EndDocument(od::document& doc, Context& ctx) {
+    // Past the last value the document reports OUT_OF_BOUNDS for its location.
+    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        return ctx.Fail("unexpected content after the JSON value");
+    return true;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

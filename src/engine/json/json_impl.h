@@ -64,6 +64,11 @@ private:
     std::unique_ptr<od::parser> own_;
 };
 
+// Starts iterating `padded`; fails on text that is not JSON at all. EndDocument fails when
+// anything follows the value.
+bool StartDocument(od::parser& parser, simdjson::padded_string& padded, od::document& doc, Context& ctx);
+bool EndDocument(od::document& doc, Context& ctx);
+
 // The writer builds a Boost.JSON value through this thin handle so that Boost.JSON stays in
 // json.cpp. A handle stays valid until the next Member/Element call on its parent.
 class WriteNode {
@@ -141,6 +146,49 @@ constexpr auto MemberNames() {
 template <class T> struct AlwaysFalse : std::false_type {};
 
 // ---- reading ----
+//
+// Everything that touches simdjson is out of line in json.cpp (for a nested value and for the
+// document root); the templates only dispatch. simdjson's accessors are force-inlined, and
+// generating them again for every record made the instantiating files very slow to compile.
+
+// A non-owning reference to a callable, cheaper to compile than std::function.
+template <class Sig> class FunctionRef;
+template <class R, class... A>
+class FunctionRef<R(A...)> {
+public:
+    template <class F>
+    FunctionRef(F& f) : object_(&f), call_([](void* o, A... a) -> R { return (*static_cast<F*>(o))(a...); }) {}
+    R operator()(A... a) const { return call_(object_, a...); }
+
+private:
+    void* object_;
+    R (*call_)(void*, A...);
+};
+
+using FieldVisitor = FunctionRef<bool(std::string_view key, od::value& value)>;
+using ElementVisitor = FunctionRef<bool(std::size_t index, od::value& value)>;
+
+#define ENGINE_JSON_LEAVES(V)                                                   \
+    bool IsNull(V& v, bool& out, Context& ctx);                                 \
+    bool ReadBool(V& v, bool& out, Context& ctx);                               \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                      \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                    \
+    bool ReadDouble(V& v, double& out, Context& ctx);                           \
+    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */    \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx);             \
+    bool IsString(V& v, bool& out, Context& ctx);                               \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                       \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                       \
+    /* Calls `visit` for each member in document order; stops at the first false. */ \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                  \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit);
+ENGINE_JSON_LEAVES(od::value)
+ENGINE_JSON_LEAVES(od::document)
+#undef ENGINE_JSON_LEAVES
+
+// Index of the member named `key` (ignoring case), or `count` when there is none. Senders write
+// keys in declaration order, so the search starts after the previous match.
+std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key);
 
 template <class V, class T>
 bool ReadValue(V& v, T& out, Context& ctx);
@@ -167,51 +215,37 @@ bool ReadKey(std::string_view key, K& out, Context& ctx) {
 
 template <class V, class T>
 bool ReadRecord(V& v, T& out, Context& ctx) {
-    od::object obj;
-    if (auto e = v.get_object().get(obj)) return ctx.Fail(e, "an object");
     static constexpr auto names = MemberNames<T>();
     constexpr std::size_t count = names.size();
-    std::size_t hint = 0;  // senders write keys in declaration order, so try the next one first
-    for (auto fieldResult : obj) {
-        od::field field;
-        if (auto e = std::move(fieldResult).get(field)) return ctx.Fail(e, "an object member");
-        std::string_view key;
-        if (auto e = field.unescaped_key().get(key)) return ctx.Fail(e, "a key");
-        if constexpr (count > 0) {
-            std::size_t found = count;
-            for (std::size_t n = 0; n < count; ++n) {
-                std::size_t i = hint + n < count ? hint + n : hint + n - count;
-                if (EqualsIgnoreCase(names[i], key)) {
-                    found = i;
-                    break;
-                }
-            }
-            if (found == count) continue;  // unknown key: the iterator skips its value
-            hint = found + 1 == count ? 0 : found + 1;
-            od::value value = field.value();
+    std::size_t hint = 0;
+    auto visit = [&](std::string_view key, od::value& value) -> bool {
+        if constexpr (count == 0) {
+            return true;
+        } else {
+            std::size_t found = FindMember(names.data(), count, hint, key);
+            if (found == count) return true;  // unknown key: its value is skipped unread
             bool ok = boost::mp11::mp_with_index<count>(found, [&](auto index) {
                 using D = boost::mp11::mp_at_c<DataMembers<T>, decltype(index)::value>;
                 return ReadValue(value, out.*D::pointer, ctx);
             });
-            if (!ok) return ctx.AtKey(names[found]);
+            return ok || ctx.AtKey(names[found]);
         }
-    }
-    return true;
+    };
+    return ForEachField(v, ctx, FieldVisitor(visit));
 }
 
 template <class V, class T>
 bool ReadValue(V& v, T& out, Context& ctx) {
     if constexpr (std::is_same_v<T, bool>) {
-        if (auto e = v.get_bool().get(out)) return ctx.Fail(e, "a boolean");
-        return true;
+        return ReadBool(v, out, ctx);
     } else if constexpr (std::is_enum_v<T>) {
         if constexpr (boost::describe::has_describe_enumerators<T>::value) {
             // Hand-written assets may name the member; the wire carries numbers.
-            od::json_type type;
-            if (auto e = v.type().get(type)) return ctx.Fail(e, "an enum value");
-            if (type == od::json_type::string) {
+            bool isString = false;
+            if (!IsString(v, isString, ctx)) return false;
+            if (isString) {
                 std::string_view name;
-                if (auto e = v.get_string().get(name)) return ctx.Fail(e, "an enum value");
+                if (!ReadStringView(v, name, ctx)) return false;
                 bool found = false;
                 boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto d) {
                     if (!found && EqualsIgnoreCase(d.name, name)) {
@@ -219,8 +253,7 @@ bool ReadValue(V& v, T& out, Context& ctx) {
                         found = true;
                     }
                 });
-                if (!found) return ctx.Fail("unknown enum member \"" + std::string(name) + "\"");
-                return true;
+                return found || ctx.Fail("unknown enum member \"" + std::string(name) + "\"");
             }
         }
         std::underlying_type_t<T> n{};
@@ -230,20 +263,20 @@ bool ReadValue(V& v, T& out, Context& ctx) {
     } else if constexpr (std::is_integral_v<T>) {
         if constexpr (std::is_signed_v<T>) {
             std::int64_t n = 0;
-            if (auto e = v.get_int64().get(n)) return ctx.Fail(e, "an integer");
+            if (!ReadInt64(v, n, ctx)) return false;
             if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max())
                 return ctx.Fail("integer " + std::to_string(n) + " out of range");
             out = static_cast<T>(n);
         } else {
             std::uint64_t n = 0;
-            if (auto e = v.get_uint64().get(n)) return ctx.Fail(e, "an unsigned integer");
+            if (!ReadUInt64(v, n, ctx)) return false;
             if (n > std::numeric_limits<T>::max()) return ctx.Fail("integer " + std::to_string(n) + " out of range");
             out = static_cast<T>(n);
         }
         return true;
     } else if constexpr (std::is_floating_point_v<T>) {
         double d = 0;
-        if (auto e = v.get_double().get(d)) return ctx.Fail(e, "a number");
+        if (!ReadDouble(v, d, ctx)) return false;
         if constexpr (sizeof(T) < sizeof(double)) {
             if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
                 return ctx.Fail("number out of range");
@@ -251,107 +284,66 @@ bool ReadValue(V& v, T& out, Context& ctx) {
         out = static_cast<T>(d);
         return true;
     } else if constexpr (std::is_same_v<T, std::string>) {
+        return ReadString(v, out, ctx);
+    } else if constexpr (IsOptional<T>::value || IsSharedPtr<T>::value) {
         bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return ctx.Fail(e, "a string");
-        if (isNull) {
-            out.clear();
-            return true;
-        }
-        std::string_view s;
-        if (auto e = v.get_string().get(s)) return ctx.Fail(e, "a string");
-        out.assign(s);
-        return true;
-    } else if constexpr (IsOptional<T>::value) {
-        bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return ctx.Fail(e, "a value or null");
+        if (!IsNull(v, isNull, ctx)) return false;
         if (isNull) {
             out.reset();
             return true;
         }
-        typename T::value_type inner{};
-        if (!ReadValue(v, inner, ctx)) return false;
-        out = std::move(inner);
-        return true;
-    } else if constexpr (IsSharedPtr<T>::value) {
-        bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return ctx.Fail(e, "an object or null");
-        if (isNull) {
-            out.reset();
-            return true;
+        if constexpr (IsOptional<T>::value) {
+            typename T::value_type inner{};
+            if (!ReadValue(v, inner, ctx)) return false;
+            out = std::move(inner);
+        } else {
+            auto inner = std::make_shared<typename T::element_type>();
+            if (!ReadValue(v, *inner, ctx)) return false;
+            out = std::move(inner);
         }
-        auto inner = std::make_shared<typename T::element_type>();
-        if (!ReadValue(v, *inner, ctx)) return false;
-        out = std::move(inner);
         return true;
     } else if constexpr (IsVector<T>::value) {
         bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return ctx.Fail(e, "an array");
+        if (!IsNull(v, isNull, ctx)) return false;
         out.clear();
         if (isNull) return true;
-        od::array arr;
-        if (auto e = v.get_array().get(arr)) return ctx.Fail(e, "an array");
-        std::size_t index = 0;
-        for (auto elementResult : arr) {
-            od::value element;
-            if (auto e = std::move(elementResult).get(element)) {
-                ctx.Fail(e, "an array element");
-                return ctx.AtIndex(index);
-            }
+        auto visit = [&](std::size_t index, od::value& element) -> bool {
             typename T::value_type item{};
             if (!ReadValue(element, item, ctx)) return ctx.AtIndex(index);
             out.push_back(std::move(item));
-            ++index;
-        }
-        return true;
+            return true;
+        };
+        return ForEachElement(v, ctx, ElementVisitor(visit));
     } else if constexpr (IsMap<T>::value) {
         bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return ctx.Fail(e, "an object");
+        if (!IsNull(v, isNull, ctx)) return false;
         out.clear();
         if (isNull) return true;
-        od::object obj;
-        if (auto e = v.get_object().get(obj)) return ctx.Fail(e, "an object");
-        for (auto fieldResult : obj) {
-            od::field field;
-            if (auto e = std::move(fieldResult).get(field)) return ctx.Fail(e, "an object member");
-            std::string_view keyText;
-            if (auto e = field.unescaped_key().get(keyText)) return ctx.Fail(e, "a key");
+        auto visit = [&](std::string_view keyText, od::value& value) -> bool {
             typename T::key_type key{};
             if (!ReadKey(keyText, key, ctx)) return ctx.AtKey(keyText);
-            od::value value = field.value();
             typename T::mapped_type item{};
             if (!ReadValue(value, item, ctx)) return ctx.AtKey(keyText);
             out.insert_or_assign(std::move(key), std::move(item));
-        }
-        return true;
+            return true;
+        };
+        return ForEachField(v, ctx, FieldVisitor(visit));
     } else if constexpr (IsPair<T>::value) {
-        od::object obj;
-        if (auto e = v.get_object().get(obj)) return ctx.Fail(e, "an object");
-        for (auto fieldResult : obj) {
-            od::field field;
-            if (auto e = std::move(fieldResult).get(field)) return ctx.Fail(e, "an object member");
-            std::string_view key;
-            if (auto e = field.unescaped_key().get(key)) return ctx.Fail(e, "a key");
-            od::value value = field.value();
-            if (EqualsIgnoreCase(key, "Item1")) {
-                if (!ReadValue(value, out.first, ctx)) return ctx.AtKey("Item1");
-            } else if (EqualsIgnoreCase(key, "Item2")) {
-                if (!ReadValue(value, out.second, ctx)) return ctx.AtKey("Item2");
-            }
-        }
-        return true;
+        auto visit = [&](std::string_view key, od::value& value) -> bool {
+            if (EqualsIgnoreCase(key, "Item1")) return ReadValue(value, out.first, ctx) || ctx.AtKey("Item1");
+            if (EqualsIgnoreCase(key, "Item2")) return ReadValue(value, out.second, ctx) || ctx.AtKey("Item2");
+            return true;
+        };
+        return ForEachField(v, ctx, FieldVisitor(visit));
     } else if constexpr (IsDuration<T>::value) {
-        std::string_view s;
-        if (auto e = v.get_string().get(s)) return ctx.Fail(e, "a time span text");
-        auto span = ParseTimeSpan(s);
-        if (!span) return ctx.Fail("invalid time span \"" + std::string(s) + "\"");
-        out = std::chrono::duration_cast<T>(*span);
+        TimeSpan span{};
+        if (!ReadTimeSpan(v, span, ctx)) return false;
+        out = std::chrono::duration_cast<T>(span);
         return true;
     } else if constexpr (IsSystemTime<T>::value) {
-        std::string_view s;
-        if (auto e = v.get_string().get(s)) return ctx.Fail(e, "a date-time text");
-        auto time = ParseDateTime(s);
-        if (!time) return ctx.Fail("invalid date-time \"" + std::string(s) + "\"");
-        out = std::chrono::time_point_cast<typename T::duration>(*time);
+        DateTime time{};
+        if (!ReadDateTime(v, time, ctx)) return false;
+        out = std::chrono::time_point_cast<typename T::duration>(time);
         return true;
     } else if constexpr (kIsRecord<T>) {
         return ReadRecord(v, out, ctx);
@@ -435,24 +427,10 @@ Result<T> Read(std::string_view text) {
     simdjson::padded_string padded(text);
     simdjson::ondemand::document doc;
     detail::Context ctx;
-    if (auto e = lease.parser().iterate(padded).get(doc)) {
-        ctx.Fail(e, "a JSON document");
-        return Error{ctx.Message()};
-    }
-    // Iteration is lazy: ask for the root's kind first so that text which is not JSON at all is
-    // reported as such rather than as a value of the wrong type.
-    simdjson::ondemand::json_type rootType;
-    if (auto e = doc.type().get(rootType)) {
-        ctx.Fail(e, "a JSON document");
-        return Error{ctx.Message()};
-    }
     T value{};
-    if (!detail::ReadValue(doc, value, ctx)) return Error{ctx.Message()};
-    // Past the last value the document reports OUT_OF_BOUNDS for its location.
-    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
-        ctx.Fail("unexpected content after the JSON value");
+    if (!detail::StartDocument(lease.parser(), padded, doc, ctx) || !detail::ReadValue(doc, value, ctx) ||
+        !detail::EndDocument(doc, ctx))
         return Error{ctx.Message()};
-    }
     return value;
 }
 
