@@ -65,7 +65,8 @@ TEST_F(SceneTree, ComponentLookupsByTypeAndInterface) {
     EXPECT_EQ(side->GetComponents<Component>().size(), 2u);
     EXPECT_EQ(root->GetComponentInChildren<Greeter>(), sideGreeter);
     EXPECT_EQ(root->GetComponentInChildren<Greeter>(true), contentGreeter);
-    EXPECT_EQ(root->GetComponentsInChildren<Greeter>(true), (std::vector<Greeter*>{contentGreeter, sideGreeter}));
+    EXPECT_EQ(root->GetComponentsInChildren<Greeter>(true),
+              (std::vector<Greeter*>{contentGreeter, sideGreeter}));
     EXPECT_EQ(content->GetComponentInParent<Greeter>(true), contentGreeter);
     EXPECT_EQ(viewport->GetComponentInParent<Greeter>(), nullptr);
 

@@ -130,7 +130,8 @@ TEST(SceneLifecycle, ComponentsAddedDuringActivationGetTheirCallsOnce) {
     o->SetActive(false);
     o->AddComponent<Spawner>(&j);
     o->SetActive(true);
-    EXPECT_EQ(j.lines, (Lines{"A.Awake", "A.Awake", "A.OnEnable", "Kid.Awake", "Kid.OnEnable", "A.OnEnable"}));
+    EXPECT_EQ(j.lines,
+              (Lines{"A.Awake", "A.Awake", "A.OnEnable", "Kid.Awake", "Kid.OnEnable", "A.OnEnable"}));
 }
 
 TEST(SceneLifecycle, DestroyIsDeferredToTheEndOfTheFrame) {

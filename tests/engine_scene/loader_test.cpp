@@ -121,7 +121,9 @@ TEST_F(SceneLoader, SceneWithFieldsAndReferences) {
 }
 
 TEST_F(SceneLoader, ReloadRebuildsTheSceneAndKeepsSurvivors) {
-    Write("Scenes/Main.json", R"({"roots": [{"name": "Screen", "components": [{"type": "Zemora.Test.Widget", "fields": {"count": 1}}]}]})");
+    Write(
+        "Scenes/Main.json",
+        R"({"roots": [{"name": "Screen", "components": [{"type": "Zemora.Test.Widget", "fields": {"count": 1}}]}]})");
     ASSERT_TRUE(Resources::LoadScene("Scenes/Main", &scene));
     SceneObject* survivor = scene.CreateObject("Config (Kelvara)");
     survivor->DontDestroyOnLoad();
@@ -134,9 +136,13 @@ TEST_F(SceneLoader, ReloadRebuildsTheSceneAndKeepsSurvivors) {
 }
 
 TEST_F(SceneLoader, TemplatesLandAsTheLastChildAndCanBeNested) {
-    Write("Prefabs/Badge.json", R"({"name": "Badge", "components": [{"type": "Zemora.Test.Widget", "fields": {"label": "badge", "target": "Icon"}}],
+    Write(
+        "Prefabs/Badge.json",
+        R"({"name": "Badge", "components": [{"type": "Zemora.Test.Widget", "fields": {"label": "badge", "target": "Icon"}}],
                                     "children": [{"name": "Icon"}]})");
-    Write("Prefabs/Card.json", R"({"name": "Card", "components": [{"type": "Zemora.Test.Widget", "fields": {"target": "Card/Content/TopBadge/Icon"}}],
+    Write(
+        "Prefabs/Card.json",
+        R"({"name": "Card", "components": [{"type": "Zemora.Test.Widget", "fields": {"target": "Card/Content/TopBadge/Icon"}}],
       "children": [{"name": "Content", "children": [
         {"prefab": "Prefabs/Badge", "name": "TopBadge", "rect": {"anchoredPosition": [3, 4]}}]}]})");
     SceneObject* hand = scene.CreateObject("Hand");

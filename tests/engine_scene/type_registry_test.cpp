@@ -1,7 +1,8 @@
+#include "engine/scene/type_registry.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene.h"
-#include "engine/scene/type_registry.h"
 #include "engine/services/log.h"
 
 using namespace engine;
@@ -30,7 +31,8 @@ TEST(SceneTypeRegistry, ServicesByFullNameAndBase) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Name(), "provider");
     EXPECT_EQ(reg.CreateService<IOther>("Zemora.Test.Provider")->tag, 7);
-    EXPECT_NE(reg.CreateService<Provider>("Zemora.Test.Provider"), reg.CreateService<Provider>("Zemora.Test.Provider"));
+    EXPECT_NE(reg.CreateService<Provider>("Zemora.Test.Provider"),
+              reg.CreateService<Provider>("Zemora.Test.Provider"));
 
     TypeRegistry::CreateError err = TypeRegistry::CreateError::None;
     EXPECT_FALSE(reg.CreateService<IProvider>("Zemora.Test.Missing", &err));

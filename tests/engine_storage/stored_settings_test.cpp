@@ -1,3 +1,5 @@
+#include "engine/storage/stored_settings.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 
 #include "engine/services/log.h"
 #include "engine/storage/persistent_folder.h"
-#include "engine/storage/stored_settings.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

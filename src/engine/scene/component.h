@@ -66,8 +66,8 @@ private:
     bool enabledState_ = false;  // OnEnable ran without a matching OnDisable
     bool started_ = false;
     bool destroying_ = false;
-    bool destroyed_ = false;     // OnDestroy ran
-    long listIndex_ = -1;        // slot in the scene's list of enabled components
+    bool destroyed_ = false;  // OnDestroy ran
+    long listIndex_ = -1;     // slot in the scene's list of enabled components
 };
 
 }  // namespace engine

@@ -11,7 +11,9 @@ namespace json = boost::json;
 namespace engine {
 
 namespace {
-const json::object* Obj(const void* node) { return static_cast<const json::object*>(node); }
+const json::object* Obj(const void* node) {
+    return static_cast<const json::object*>(node);
+}
 
 std::optional<double> Number(const json::value& v) {
     if (v.is_double()) return v.get_double();
@@ -69,11 +71,13 @@ std::optional<Color> ColorOf(const json::value& v) {
 Fields::Fields(const void* node, const detail::LoadContext* context, SceneObject* self, std::string where)
     : node_(node), context_(context), self_(self), where_(std::move(where)) {}
 
-#define FIELD_OR(def)                                              \
+#define FIELD_OR(def)                                                      \
     const json::value* v = node_ ? Obj(node_)->if_contains(key) : nullptr; \
     if (!v || v->is_null()) return def
 
-bool Fields::Has(std::string_view key) const { return node_ && Obj(node_)->contains(key); }
+bool Fields::Has(std::string_view key) const {
+    return node_ && Obj(node_)->contains(key);
+}
 bool Fields::IsNull(std::string_view key) const {
     const json::value* v = node_ ? Obj(node_)->if_contains(key) : nullptr;
     return !v || v->is_null();
@@ -87,7 +91,8 @@ std::vector<std::string> Fields::Keys() const {
 }
 
 void Fields::WrongType(std::string_view key, std::string_view expected) const {
-    Log::Warning(where_ + ": field \"" + std::string(key) + "\" should be " + std::string(expected) + "; using the default");
+    Log::Warning(where_ + ": field \"" + std::string(key) + "\" should be " + std::string(expected) +
+                 "; using the default");
 }
 
 bool Fields::GetBool(std::string_view key, bool def) const {
@@ -113,7 +118,9 @@ double Fields::GetDouble(std::string_view key, double def) const {
     return def;
 }
 
-float Fields::GetFloat(std::string_view key, float def) const { return static_cast<float>(GetDouble(key, def)); }
+float Fields::GetFloat(std::string_view key, float def) const {
+    return static_cast<float>(GetDouble(key, def));
+}
 
 std::string Fields::GetString(std::string_view key, std::string_view def) const {
     FIELD_OR(std::string(def));
@@ -145,8 +152,8 @@ Vector3 Fields::GetVector3(std::string_view key, Vector3 def) const {
 
 namespace {
 template <class T, class F>
-std::vector<T> ArrayOf(const Fields& self, const json::value* v, std::string_view key, std::string_view what, F convert,
-                       void (Fields::*wrong)(std::string_view, std::string_view) const) {
+std::vector<T> ArrayOf(const Fields& self, const json::value* v, std::string_view key, std::string_view what,
+                       F convert, void (Fields::*wrong)(std::string_view, std::string_view) const) {
     std::vector<T> out;
     if (!v || v->is_null()) return out;
     if (!v->is_array()) {
@@ -167,34 +174,44 @@ std::vector<T> ArrayOf(const Fields& self, const json::value* v, std::string_vie
 
 std::vector<std::string> Fields::GetStrings(std::string_view key) const {
     const json::value* v = node_ ? Obj(node_)->if_contains(key) : nullptr;
-    return ArrayOf<std::string>(*this, v, key, "a list of texts", [](const json::value& e) -> std::optional<std::string> {
-        if (!e.is_string()) return std::nullopt;
-        return std::string(e.get_string());
-    }, &Fields::WrongType);
+    return ArrayOf<std::string>(
+        *this, v, key, "a list of texts",
+        [](const json::value& e) -> std::optional<std::string> {
+            if (!e.is_string()) return std::nullopt;
+            return std::string(e.get_string());
+        },
+        &Fields::WrongType);
 }
 
 std::vector<float> Fields::GetFloats(std::string_view key) const {
     const json::value* v = node_ ? Obj(node_)->if_contains(key) : nullptr;
-    return ArrayOf<float>(*this, v, key, "a list of numbers", [](const json::value& e) -> std::optional<float> {
-        auto n = Number(e);
-        if (!n) return std::nullopt;
-        return static_cast<float>(*n);
-    }, &Fields::WrongType);
+    return ArrayOf<float>(
+        *this, v, key, "a list of numbers",
+        [](const json::value& e) -> std::optional<float> {
+            auto n = Number(e);
+            if (!n) return std::nullopt;
+            return static_cast<float>(*n);
+        },
+        &Fields::WrongType);
 }
 
 std::vector<int> Fields::GetInts(std::string_view key) const {
     const json::value* v = node_ ? Obj(node_)->if_contains(key) : nullptr;
-    return ArrayOf<int>(*this, v, key, "a list of numbers", [](const json::value& e) -> std::optional<int> {
-        auto n = Number(e);
-        if (!n) return std::nullopt;
-        return static_cast<int>(*n);
-    }, &Fields::WrongType);
+    return ArrayOf<int>(
+        *this, v, key, "a list of numbers",
+        [](const json::value& e) -> std::optional<int> {
+            auto n = Number(e);
+            if (!n) return std::nullopt;
+            return static_cast<int>(*n);
+        },
+        &Fields::WrongType);
 }
 
 std::vector<Color> Fields::GetColors(std::string_view key) const {
     const json::value* v = node_ ? Obj(node_)->if_contains(key) : nullptr;
-    return ArrayOf<Color>(*this, v, key, "a list of colours", [](const json::value& e) { return ColorOf(e); },
-                          &Fields::WrongType);
+    return ArrayOf<Color>(
+        *this, v, key, "a list of colours", [](const json::value& e) { return ColorOf(e); },
+        &Fields::WrongType);
 }
 
 Fields Fields::GetObject(std::string_view key) const {
@@ -221,7 +238,8 @@ std::vector<Fields> Fields::GetObjects(std::string_view key) const {
             WrongType(key, "a list of objects");
             return {};
         }
-        out.emplace_back(&e.get_object(), context_, self_, where_ + "." + std::string(key) + "[" + std::to_string(i++) + "]");
+        out.emplace_back(&e.get_object(), context_, self_,
+                         where_ + "." + std::string(key) + "[" + std::to_string(i++) + "]");
     }
     return out;
 }
@@ -259,7 +277,9 @@ Handle<SceneObject> Fields::GetRef(std::string_view key) const {
     std::string_view path(v->get_string());
     if (path.empty()) return {};
     SceneObject* o = Resolve(path);
-    if (!o) Log::Warning(where_ + ": field \"" + std::string(key) + "\" names \"" + std::string(path) + "\", which does not exist");
+    if (!o)
+        Log::Warning(where_ + ": field \"" + std::string(key) + "\" names \"" + std::string(path) +
+                     "\", which does not exist");
     return o ? o->handle() : Handle<SceneObject>();
 }
 
@@ -273,7 +293,9 @@ std::vector<Handle<SceneObject>> Fields::GetRefs(std::string_view key) const {
     }
     for (auto& e : v->get_array()) {
         SceneObject* o = e.is_string() ? Resolve(std::string_view(e.get_string())) : nullptr;
-        if (!o) Log::Warning(where_ + ": field \"" + std::string(key) + "\" names " + json::serialize(e) + ", which does not exist");
+        if (!o)
+            Log::Warning(where_ + ": field \"" + std::string(key) + "\" names " + json::serialize(e) +
+                         ", which does not exist");
         out.push_back(o ? o->handle() : Handle<SceneObject>());
     }
     return out;

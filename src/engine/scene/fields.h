@@ -92,6 +92,8 @@ engine::Handle<T> engine::Fields::ComponentOf(const Handle<SceneObject>& h) {
     if (!h) return {};
     T* t = h->GetComponent<T>();
     if (!t) return {};
-    if constexpr (std::is_base_of_v<Object, T>) return Handle<T>(t);
-    else return Handle<T>(t, dynamic_cast<Object*>(t) ? dynamic_cast<Object*>(t)->lifeFlag() : h->lifeFlag());
+    if constexpr (std::is_base_of_v<Object, T>)
+        return Handle<T>(t);
+    else
+        return Handle<T>(t, dynamic_cast<Object*>(t) ? dynamic_cast<Object*>(t)->lifeFlag() : h->lifeFlag());
 }

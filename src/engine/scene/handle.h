@@ -36,13 +36,14 @@ public:
     Handle(std::nullptr_t) {}  // NOLINT
     // From anything derived from Object.
     template <class U>
-        requires std::derived_from<U, Object> && std::convertible_to<U*, T*>
-    Handle(U* p) : ptr_(p), life_(p ? p->lifeFlag() : nullptr) {}  // NOLINT
+    requires std::derived_from<U, Object> && std::convertible_to<U*, T*> Handle(U* p)
+        : ptr_(p), life_(p ? p->lifeFlag() : nullptr) {}  // NOLINT
     // For interface types that are not Objects themselves: the owner's life flag decides.
-    Handle(T* p, std::shared_ptr<const detail::LifeFlag> life) : ptr_(p), life_(p ? std::move(life) : nullptr) {}
+    Handle(T* p, std::shared_ptr<const detail::LifeFlag> life)
+        : ptr_(p), life_(p ? std::move(life) : nullptr) {}
     template <class U>
-        requires std::convertible_to<U*, T*>
-    Handle(const Handle<U>& o) : ptr_(o.ptr_), life_(o.life_) {}  // NOLINT
+    requires std::convertible_to<U*, T*> Handle(const Handle<U>& o)
+        : ptr_(o.ptr_), life_(o.life_) {}  // NOLINT
 
     T* Get() const { return life_ && life_->alive ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -79,8 +80,7 @@ private:
 };
 
 template <class T>
-    requires std::derived_from<T, Object>
-Handle<T> MakeHandle(T* p) {
+requires std::derived_from<T, Object> Handle<T> MakeHandle(T* p) {
     return Handle<T>(p);
 }
 

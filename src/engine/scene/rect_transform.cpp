@@ -63,7 +63,9 @@ RectTransform* RectTransform::parent() const {
     SceneObject* p = owner_->parent();
     return p ? &p->transform() : nullptr;
 }
-int RectTransform::childCount() const { return owner_->childCount(); }
+int RectTransform::childCount() const {
+    return owner_->childCount();
+}
 RectTransform* RectTransform::GetChild(int index) const {
     SceneObject* c = owner_->GetChild(index);
     return c ? &c->transform() : nullptr;
@@ -75,10 +77,18 @@ RectTransform* RectTransform::Find(std::string_view path) const {
 void RectTransform::SetParent(RectTransform* parent, bool worldPositionStays) {
     owner_->SetParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
 }
-int RectTransform::GetSiblingIndex() const { return owner_->GetSiblingIndex(); }
-void RectTransform::SetSiblingIndex(int index) { owner_->SetSiblingIndex(index); }
-void RectTransform::SetAsFirstSibling() { owner_->SetAsFirstSibling(); }
-void RectTransform::SetAsLastSibling() { owner_->SetAsLastSibling(); }
+int RectTransform::GetSiblingIndex() const {
+    return owner_->GetSiblingIndex();
+}
+void RectTransform::SetSiblingIndex(int index) {
+    owner_->SetSiblingIndex(index);
+}
+void RectTransform::SetAsFirstSibling() {
+    owner_->SetAsFirstSibling();
+}
+void RectTransform::SetAsLastSibling() {
+    owner_->SetAsLastSibling();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Rectangles
@@ -98,7 +108,8 @@ void RectTransform::SetOffsetMax(Vector2 v) {
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
     int i = static_cast<int>(axis);
     Vector2 parentSize = parentRect().size();
-    float anchored = i == 0 ? parentSize.x * (anchorMax_.x - anchorMin_.x) : parentSize.y * (anchorMax_.y - anchorMin_.y);
+    float anchored =
+        i == 0 ? parentSize.x * (anchorMax_.x - anchorMin_.x) : parentSize.y * (anchorMax_.y - anchorMin_.y);
     (i == 0 ? sizeDelta_.x : sizeDelta_.y) = size - anchored;
 }
 
@@ -191,8 +202,12 @@ std::array<Vector3, 4> RectTransform::WorldCorners() const {
     return out;
 }
 
-Vector2 RectTransform::WorldToLocal(Vector2 worldPoint) const { return worldMatrix().Inverse().Apply(worldPoint); }
-Vector2 RectTransform::LocalToWorld(Vector2 localPoint) const { return worldMatrix().Apply(localPoint); }
+Vector2 RectTransform::WorldToLocal(Vector2 worldPoint) const {
+    return worldMatrix().Inverse().Apply(worldPoint);
+}
+Vector2 RectTransform::LocalToWorld(Vector2 localPoint) const {
+    return worldMatrix().Apply(localPoint);
+}
 
 Vector3 RectTransform::TransformPoint(Vector3 local) const {
     Vector2 w = LocalToWorld(local.xy());

@@ -63,7 +63,10 @@ public:
     // Moves the rectangle around the pivot point (anchoredPosition is kept).
     void SetPivot(Vector2 v) { pivot_ = v; }
     void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
-    void SetAnchoredPosition3D(Vector3 v) { anchoredPosition_ = v.xy(); z_ = v.z; }
+    void SetAnchoredPosition3D(Vector3 v) {
+        anchoredPosition_ = v.xy();
+        z_ = v.z;
+    }
     void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
     // Each keeps the opposite corner where it is.
     void SetOffsetMin(Vector2 v);

@@ -23,7 +23,8 @@ struct Prefab::Impl {
     json::value doc;
 };
 
-Prefab::Prefab(std::string path, std::unique_ptr<Impl> impl) : path_(std::move(path)), impl_(std::move(impl)) {}
+Prefab::Prefab(std::string path, std::unique_ptr<Impl> impl)
+    : path_(std::move(path)), impl_(std::move(impl)) {}
 Prefab::~Prefab() = default;
 
 namespace detail {
@@ -77,7 +78,8 @@ std::optional<Vector2> Vec2(const json::object& o, std::string_view key) {
     if (!v || !v->is_array() || v->get_array().size() < 2) return std::nullopt;
     const auto& a = v->get_array();
     if (!a[0].is_number() || !a[1].is_number()) return std::nullopt;
-    return Vector2(static_cast<float>(a[0].to_number<double>()), static_cast<float>(a[1].to_number<double>()));
+    return Vector2(static_cast<float>(a[0].to_number<double>()),
+                   static_cast<float>(a[1].to_number<double>()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,7 +133,8 @@ private:
         bool active;
     };
 
-    SceneObject* Build(const json::object& node, SceneObject* parent, detail::LoadContext& ctx, int depth, bool top) {
+    SceneObject* Build(const json::object& node, SceneObject* parent, detail::LoadContext& ctx, int depth,
+                       bool top) {
         if (depth > 64) {
             Log::Error("Resources: " + ctx.file + ": objects nested too deeply");
             return nullptr;
@@ -157,14 +160,18 @@ private:
             prefabStack_.pop_back();
             if (!o) return nullptr;
             inner.roots.push_back(o);
-            if (const json::value* n = node.if_contains("name"); n && n->is_string()) o->SetName(std::string(n->get_string()));
+            if (const json::value* n = node.if_contains("name"); n && n->is_string())
+                o->SetName(std::string(n->get_string()));
             if (active && active->is_bool()) {
-                if (top) tops_.back().active = active->get_bool();
-                else o->SetActive(active->get_bool());
+                if (top)
+                    tops_.back().active = active->get_bool();
+                else
+                    o->SetActive(active->get_bool());
             }
         } else {
             std::string name = "Object";
-            if (const json::value* n = node.if_contains("name"); n && n->is_string()) name = std::string(n->get_string());
+            if (const json::value* n = node.if_contains("name"); n && n->is_string())
+                name = std::string(n->get_string());
             o = scene_.CreateObject(std::move(name), parent);
             if (!o) return nullptr;
             if (top) {
@@ -176,7 +183,8 @@ private:
             }
         }
 
-        if (const json::value* r = node.if_contains("rect"); r && r->is_object()) ApplyRect(*o, r->get_object());
+        if (const json::value* r = node.if_contains("rect"); r && r->is_object())
+            ApplyRect(*o, r->get_object());
 
         if (const json::value* comps = node.if_contains("components")) {
             if (!comps->is_array()) {
@@ -191,7 +199,8 @@ private:
             } else {
                 for (auto& kv : kids->get_array()) {
                     if (!kv.is_object()) {
-                        Log::Error("Resources: " + ctx.file + ": " + o->Path() + ": a child must be a JSON object");
+                        Log::Error("Resources: " + ctx.file + ": " + o->Path() +
+                                   ": a child must be a JSON object");
                         continue;
                     }
                     Build(kv.get_object(), o, ctx, depth + 1, false);
@@ -209,17 +218,20 @@ private:
         }
         std::string typeName(type->get_string());
         if (!TypeRegistry::Instance().HasComponent(typeName)) {
-            Log::Error("Resources: " + ctx.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
+            Log::Error("Resources: " + ctx.file + ": " + o.Path() + ": unknown component type \"" + typeName +
+                       "\"");
             return;
         }
         Component* c = o.AddComponentByName(typeName);
         if (!c) return;
         const auto& co = cv.get_object();
-        if (const json::value* en = co.if_contains("enabled"); en && en->is_bool()) c->SetEnabled(en->get_bool());
+        if (const json::value* en = co.if_contains("enabled"); en && en->is_bool())
+            c->SetEnabled(en->get_bool());
         const json::value* f = co.if_contains("fields");
         const json::object* fields = f && f->is_object() ? &f->get_object() : nullptr;
         if (f && !f->is_object() && !f->is_null())
-            Log::Error("Resources: " + ctx.file + ": " + o.Path() + " (" + typeName + "): \"fields\" must be an object");
+            Log::Error("Resources: " + ctx.file + ": " + o.Path() + " (" + typeName +
+                       "): \"fields\" must be an object");
         pending_.push_back({c->handle(), fields, &ctx, ctx.file + ": " + o.Path() + " (" + typeName + ")"});
     }
 
@@ -238,14 +250,17 @@ private:
         }
         if (const json::value* rot = r.if_contains("rotation"); rot && rot->is_number())
             t.SetLocalRotation(static_cast<float>(rot->to_number<double>()));
-        if (const json::value* sc = r.if_contains("screenCanvas"); sc && sc->is_bool()) t.SetScreenCanvas(sc->get_bool());
+        if (const json::value* sc = r.if_contains("screenCanvas"); sc && sc->is_bool())
+            t.SetScreenCanvas(sc->get_bool());
         if (const json::value* s = r.if_contains("scale")) {
             if (s->is_number()) {
                 float f = static_cast<float>(s->to_number<double>());
                 t.SetLocalScale({f, f, 1});
             } else if (s->is_array() && s->get_array().size() >= 2) {
                 const auto& a = s->get_array();
-                auto num = [](const json::value& e) { return e.is_number() ? static_cast<float>(e.to_number<double>()) : 1.0f; };
+                auto num = [](const json::value& e) {
+                    return e.is_number() ? static_cast<float>(e.to_number<double>()) : 1.0f;
+                };
                 t.SetLocalScale({num(a[0]), num(a[1]), a.size() > 2 ? num(a[2]) : 1.0f});
             }
         }
@@ -297,7 +312,8 @@ std::optional<fs::path> Resources::Find(std::string_view path, const std::vector
 }
 
 bool Resources::Exists(std::string_view path) {
-    static const std::vector<std::string> all = {".json", ".txt", ".png", ".jpg", ".jpeg", ".wav", ".ogg", ".ttf"};
+    static const std::vector<std::string> all = {".json", ".txt", ".png", ".jpg",
+                                                 ".jpeg", ".wav", ".ogg", ".ttf"};
     return Find(path, all).has_value();
 }
 
@@ -309,7 +325,8 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
     return text;
 }
 
-std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view path, const std::vector<std::string>& extensions) {
+std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view path,
+                                                         const std::vector<std::string>& extensions) {
     auto p = Find(path, extensions);
     if (!p) return std::nullopt;
     auto text = ReadFile(*p);
@@ -320,8 +337,12 @@ std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view path, 
     return std::vector<uint8_t>(text->begin(), text->end());
 }
 
-std::optional<std::vector<uint8_t>> Resources::LoadImageBytes(std::string_view path) { return LoadBytes(path, kImageExt); }
-std::optional<std::vector<uint8_t>> Resources::LoadSoundBytes(std::string_view path) { return LoadBytes(path, kSoundExt); }
+std::optional<std::vector<uint8_t>> Resources::LoadImageBytes(std::string_view path) {
+    return LoadBytes(path, kImageExt);
+}
+std::optional<std::vector<uint8_t>> Resources::LoadSoundBytes(std::string_view path) {
+    return LoadBytes(path, kSoundExt);
+}
 
 bool Resources::LoadScene(std::string_view path, Scene* scene) {
     scene = SceneOr(scene, path);
@@ -407,6 +428,8 @@ SceneObject* Resources::InstantiateJson(std::string_view text, SceneObject* pare
     return o;
 }
 
-void Resources::ClearCache() { S().prefabs.clear(); }
+void Resources::ClearCache() {
+    S().prefabs.clear();
+}
 
 }  // namespace engine

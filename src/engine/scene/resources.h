@@ -50,7 +50,8 @@ public:
 
     // The file of a resource path: the path as given if it names a file, else the path with
     // the first of `extensions` that exists.
-    static std::optional<std::filesystem::path> Find(std::string_view path, const std::vector<std::string>& extensions);
+    static std::optional<std::filesystem::path> Find(std::string_view path,
+                                                     const std::vector<std::string>& extensions);
     static bool Exists(std::string_view path);  // any known extension
 
     // Text assets: ".json", then ".txt".
@@ -58,7 +59,8 @@ public:
     // Raw bytes of images (".png", ".jpg", ".jpeg") and sounds (".wav", ".ogg").
     static std::optional<std::vector<uint8_t>> LoadImageBytes(std::string_view path);
     static std::optional<std::vector<uint8_t>> LoadSoundBytes(std::string_view path);
-    static std::optional<std::vector<uint8_t>> LoadBytes(std::string_view path, const std::vector<std::string>& extensions);
+    static std::optional<std::vector<uint8_t>> LoadBytes(std::string_view path,
+                                                         const std::vector<std::string>& extensions);
 
     // Builds the scene file's roots into `scene` (the active scene if null), after the roots
     // already there. Returns false (logged) if the file is missing or not a scene.
@@ -70,7 +72,8 @@ public:
     static SceneObject* Instantiate(std::string_view path, SceneObject* parent = nullptr);
     static SceneObject* Instantiate(const Prefab& prefab, SceneObject* parent = nullptr);
     // Builds a tree from JSON text (for tests and tools); `where` names it in log lines.
-    static SceneObject* InstantiateJson(std::string_view json, SceneObject* parent = nullptr, std::string_view where = "json");
+    static SceneObject* InstantiateJson(std::string_view json, SceneObject* parent = nullptr,
+                                        std::string_view where = "json");
 
     static void ClearCache();
 };

@@ -18,7 +18,9 @@ std::vector<Scene*>& Scenes() {
 }
 }  // namespace
 
-Scene::Scene() { Scenes().push_back(this); }
+Scene::Scene() {
+    Scenes().push_back(this);
+}
 
 Scene::~Scene() {
     Unhook();
@@ -36,7 +38,9 @@ Scene::~Scene() {
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-Scene* Scene::Active() { return Scenes().empty() ? nullptr : Scenes().back(); }
+Scene* Scene::Active() {
+    return Scenes().empty() ? nullptr : Scenes().back();
+}
 void Scene::MakeActive() {
     auto& all = Scenes();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -111,7 +115,9 @@ void Scene::Compact() {
     enabledNulls_ = 0;
 }
 
-size_t Scene::enabledComponentCount() const { return enabled_.size() - enabledNulls_; }
+size_t Scene::enabledComponentCount() const {
+    return enabled_.size() - enabledNulls_;
+}
 
 void Scene::Update() {
     ++iterating_;
@@ -133,7 +139,8 @@ void Scene::LateUpdate() {
     size_t n = enabled_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = enabled_[i];
-        if (c && c->started_ && !c->destroying_ && !c->object_->destroying_) ComponentLifecycle::LateUpdate(c);
+        if (c && c->started_ && !c->destroying_ && !c->object_->destroying_)
+            ComponentLifecycle::LateUpdate(c);
     }
     --iterating_;
 }
@@ -207,7 +214,9 @@ void Scene::Unhook() {
 // Canvas scaling
 
 float Scene::canvasScaleFactor() const {
-    if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0 || screenSize_.x <= 0 || screenSize_.y <= 0) return 1;
+    if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0 || screenSize_.x <= 0 ||
+        screenSize_.y <= 0)
+        return 1;
     // Blend in log space so that halving one side and doubling the other cancel out.
     float lw = std::log2(screenSize_.x / referenceResolution_.x);
     float lh = std::log2(screenSize_.y / referenceResolution_.y);

@@ -19,7 +19,8 @@ void ComponentLifecycle::Call(Component* c, void (Component::*fn)(), const char*
     try {
         (c->*fn)();
     } catch (const std::exception& e) {
-        Log::Error(std::string("Unhandled error in ") + what + " of " + c->gameObject().Path() + ": " + e.what());
+        Log::Error(std::string("Unhandled error in ") + what + " of " + c->gameObject().Path() + ": " +
+                   e.what());
     } catch (...) {
         Log::Error(std::string("Unhandled error in ") + what + " of " + c->gameObject().Path());
     }
@@ -117,8 +118,12 @@ Component::~Component() {
     if (listIndex_ >= 0 && object_) object_->scene_->RemoveEnabled(this);
 }
 
-RectTransform& Component::transform() const { return object_->transform(); }
-Scene& Component::scene() const { return *object_->scene_; }
+RectTransform& Component::transform() const {
+    return object_->transform();
+}
+Scene& Component::scene() const {
+    return *object_->scene_;
+}
 
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
@@ -132,7 +137,9 @@ void Component::SetEnabled(bool value) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return enabledState_ && object_ && object_->activeInHierarchy_; }
+bool Component::isActiveAndEnabled() const {
+    return enabledState_ && object_ && object_->activeInHierarchy_;
+}
 
 void Component::LoadFields(const Fields&) {}
 
@@ -161,8 +168,10 @@ void SceneObject::SetActive(bool value) {
     activeSelf_ = value;
     bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
     bool now = value && parentActive;
-    if (now && !activeInHierarchy_) ComponentLifecycle::ActivateTree(this);
-    else if (!now && activeInHierarchy_) ComponentLifecycle::DeactivateTree(this);
+    if (now && !activeInHierarchy_)
+        ComponentLifecycle::ActivateTree(this);
+    else if (!now && activeInHierarchy_)
+        ComponentLifecycle::DeactivateTree(this);
 }
 
 CancellationToken SceneObject::destroyCancellationToken() {
@@ -170,7 +179,9 @@ CancellationToken SceneObject::destroyCancellationToken() {
     return destroySource_->Token();
 }
 
-void SceneObject::DontDestroyOnLoad() { root()->persistent_ = true; }
+void SceneObject::DontDestroyOnLoad() {
+    root()->persistent_ = true;
+}
 bool SceneObject::dontDestroyOnLoad() const {
     const SceneObject* o = this;
     while (o->parent_) o = o->parent_;
@@ -217,7 +228,6 @@ bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
         if (o == ancestor) return true;
     return false;
 }
-
 
 int SceneObject::GetSiblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : scene_->roots_;
@@ -284,8 +294,10 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     }
 
     bool now = activeSelf_ && (parent ? parent->activeInHierarchy_ : true);
-    if (now && !activeInHierarchy_) ComponentLifecycle::ActivateTree(this);
-    else if (!now && activeInHierarchy_) ComponentLifecycle::DeactivateTree(this);
+    if (now && !activeInHierarchy_)
+        ComponentLifecycle::ActivateTree(this);
+    else if (!now && activeInHierarchy_)
+        ComponentLifecycle::DeactivateTree(this);
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> c, std::string typeName) {
@@ -302,7 +314,8 @@ void SceneObject::Attach(std::unique_ptr<Component> c, std::string typeName) {
 Component* SceneObject::AddComponentByName(std::string_view typeName) {
     auto c = TypeRegistry::Instance().CreateComponent(typeName);
     if (!c) {
-        Log::Error("AddComponentByName: no component type is registered as \"" + std::string(typeName) + "\" (on " + Path() + ")");
+        Log::Error("AddComponentByName: no component type is registered as \"" + std::string(typeName) +
+                   "\" (on " + Path() + ")");
         return nullptr;
     }
     Component* raw = c.get();
@@ -325,7 +338,11 @@ void ComponentLifecycle::DestroyLater(Component* component) {
     component->object_->scene_->pendingComponents_.push_back(component->handle());
 }
 
-void Destroy(SceneObject* object) { ComponentLifecycle::DestroyLater(object); }
-void Destroy(Component* component) { ComponentLifecycle::DestroyLater(component); }
+void Destroy(SceneObject* object) {
+    ComponentLifecycle::DestroyLater(object);
+}
+void Destroy(Component* component) {
+    ComponentLifecycle::DestroyLater(component);
+}
 
 }  // namespace engine

@@ -9,8 +9,12 @@ TypeRegistry& TypeRegistry::Instance() {
     return registry;
 }
 
-bool TypeRegistry::HasComponent(std::string_view fullName) const { return components_.find(fullName) != components_.end(); }
-bool TypeRegistry::HasService(std::string_view fullName) const { return services_.find(fullName) != services_.end(); }
+bool TypeRegistry::HasComponent(std::string_view fullName) const {
+    return components_.find(fullName) != components_.end();
+}
+bool TypeRegistry::HasService(std::string_view fullName) const {
+    return services_.find(fullName) != services_.end();
+}
 
 std::unique_ptr<Component> TypeRegistry::CreateComponent(std::string_view fullName) const {
     auto it = components_.find(fullName);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -70,7 +70,8 @@ private:
     };
     template <class T, class B>
     static void AddCaster(ServiceEntry& e) {
-        static_assert(std::is_convertible_v<T*, B*>, "a service must derive from the bases it is registered as");
+        static_assert(std::is_convertible_v<T*, B*>,
+                      "a service must derive from the bases it is registered as");
         e.casters[std::type_index(typeid(B))] = [](std::shared_ptr<void> p) {
             // Adjust the pointer for B's place inside T (multiple inheritance).
             std::shared_ptr<B> b = std::static_pointer_cast<T>(p);

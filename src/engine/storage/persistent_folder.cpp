@@ -1,8 +1,8 @@
 #include "engine/storage/persistent_folder.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +47,9 @@ fs::path PersistentFolder::FromEnvironment() {
     return fs::path(HomeFolder()) / ".local" / "share" / "kelvara";
 }
 
-void PersistentFolder::SetPath(fs::path path) { Override() = std::move(path); }
+void PersistentFolder::SetPath(fs::path path) {
+    Override() = std::move(path);
+}
 
 fs::path PersistentFolder::Path() {
     fs::path p = Override().empty() ? FromEnvironment() : Override();
@@ -147,8 +149,8 @@ bool WriteAllAtomic(const fs::path& path, const std::vector<uint8_t>& data) {
 void RemoveStaleTemporaries(const fs::path& path) {
     const std::string prefix = path.filename().string() + ".tmp.";
     std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
         // "<name>.tmp.<pid>.<n>": keep it while its writer may still be at work.

@@ -40,9 +40,12 @@ struct Store {
     std::string Serialize() const {
         json::object o;
         for (auto& [k, v] : values) {
-            if (auto* i = std::get_if<int>(&v)) o[k] = static_cast<std::int64_t>(*i);
-            else if (auto* f = std::get_if<float>(&v)) o[k] = static_cast<double>(*f);
-            else o[k] = std::get<std::string>(v);
+            if (auto* i = std::get_if<int>(&v))
+                o[k] = static_cast<std::int64_t>(*i);
+            else if (auto* f = std::get_if<float>(&v))
+                o[k] = static_cast<double>(*f);
+            else
+                o[k] = std::get<std::string>(v);
         }
         return json::serialize(o);
     }
@@ -52,7 +55,8 @@ struct Store {
         aside += ".corrupt";
         std::error_code ec;
         fs::rename(p, aside, ec);
-        Log::Error("StoredSettings: " + p.string() + " is corrupt (" + why + "); starting with empty settings" +
+        Log::Error("StoredSettings: " + p.string() + " is corrupt (" + why +
+                   "); starting with empty settings" +
                    (ec ? std::string() : ", the old file is kept as " + aside.string()));
     }
 
@@ -75,11 +79,16 @@ struct Store {
         for (auto& kv : doc.get_object()) {
             const json::value& v = kv.value();
             std::string key(kv.key());
-            if (v.is_int64() && v.get_int64() >= std::numeric_limits<int>::min() && v.get_int64() <= std::numeric_limits<int>::max())
+            if (v.is_int64() && v.get_int64() >= std::numeric_limits<int>::min() &&
+                v.get_int64() <= std::numeric_limits<int>::max())
                 values[key] = static_cast<int>(v.get_int64());
-            else if (v.is_double()) values[key] = static_cast<float>(v.get_double());
-            else if (v.is_string()) values[key] = std::string(v.get_string());
-            else Log::Warning("StoredSettings: ignoring the key \"" + key + "\" of " + p.string() + ": not an int, float or text");
+            else if (v.is_double())
+                values[key] = static_cast<float>(v.get_double());
+            else if (v.is_string())
+                values[key] = std::string(v.get_string());
+            else
+                Log::Warning("StoredSettings: ignoring the key \"" + key + "\" of " + p.string() +
+                             ": not an int, float or text");
         }
     }
 
@@ -87,7 +96,8 @@ struct Store {
         dirty = true;
         if (!hooked) {
             hooked = true;
-            FrameLoop::Instance().AddHook(FramePhase::EndOfFrame, [] { StoredSettings::FlushIfDirty(); }, 100);
+            FrameLoop::Instance().AddHook(
+                FramePhase::EndOfFrame, [] { StoredSettings::FlushIfDirty(); }, 100);
         }
     }
 
@@ -102,8 +112,10 @@ struct Store {
         Load();
         auto it = values.find(key);
         if (it != values.end() && it->second == v) return;
-        if (it != values.end()) it->second = std::move(v);
-        else values.emplace(std::string(key), std::move(v));
+        if (it != values.end())
+            it->second = std::move(v);
+        else
+            values.emplace(std::string(key), std::move(v));
         Touch();
     }
 };
@@ -127,9 +139,15 @@ std::string StoredSettings::GetString(std::string_view key, std::string_view def
     auto* v = S().Get<std::string>(key);
     return v ? *v : std::string(def);
 }
-void StoredSettings::SetInt(std::string_view key, int value) { S().Set(key, value); }
-void StoredSettings::SetFloat(std::string_view key, float value) { S().Set(key, value); }
-void StoredSettings::SetString(std::string_view key, std::string_view value) { S().Set(key, std::string(value)); }
+void StoredSettings::SetInt(std::string_view key, int value) {
+    S().Set(key, value);
+}
+void StoredSettings::SetFloat(std::string_view key, float value) {
+    S().Set(key, value);
+}
+void StoredSettings::SetString(std::string_view key, std::string_view value) {
+    S().Set(key, std::string(value));
+}
 
 bool StoredSettings::HasKey(std::string_view key) {
     S().Load();
@@ -175,7 +193,9 @@ void StoredSettings::SetFile(fs::path file) {
     Reload();
 }
 
-fs::path StoredSettings::File() { return S().Path(); }
+fs::path StoredSettings::File() {
+    return S().Path();
+}
 
 void StoredSettings::Reload() {
     S().loaded = false;
@@ -186,7 +206,8 @@ void StoredSettings::Reload() {
 void StoredSettings::HookFrameLoop() {
     if (!S().hooked) {
         S().hooked = true;
-        FrameLoop::Instance().AddHook(FramePhase::EndOfFrame, [] { StoredSettings::FlushIfDirty(); }, 100);
+        FrameLoop::Instance().AddHook(
+            FramePhase::EndOfFrame, [] { StoredSettings::FlushIfDirty(); }, 100);
     }
 }
 
