@@ -172,9 +172,10 @@ void EventSystem::PointerMove(Vector2 position) {
         p.dragging = true;
     }
     if (!p.dragging) return;
+    // A drag is never also a tap, even when the same object takes both.
+    p.eligibleForClick = false;
     if (p.pointerPress && p.pointerPress.Get() != p.pointerDrag.Get()) {
         events::Execute<IPointerUpHandler>(p.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
-        p.eligibleForClick = false;
         p.pointerPress.Reset();
         p.rawPointerPress.Reset();
     }
