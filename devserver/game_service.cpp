@@ -95,18 +95,18 @@ const std::string* Field(const std::map<std::string, std::string>& fields, const
 
 const std::string& Required(const std::map<std::string, std::string>& fields, const std::string& key) {
     const auto* v = Field(fields, key);
-    if (!v) Fail(400, "missing field \"" + key + "\"");
+    if (!v) Fail(400, "missing field " + key);
     return *v;
 }
 
 int64_t RequiredInt(const std::map<std::string, std::string>& fields, const std::string& key) {
     auto v = ToInt(Required(fields, key));
-    if (!v) Fail(400, "field \"" + key + "\" is not a whole number");
+    if (!v) Fail(400, "field " + key + " is not a whole number");
     return *v;
 }
 
 std::string Bounded(const std::string& value, const std::string& key) {
-    if (value.size() > kMaxText) Fail(400, "field \"" + key + "\" is too long");
+    if (value.size() > kMaxText) Fail(400, "field " + key + " is too long");
     return value;
 }
 
@@ -746,13 +746,13 @@ struct GameService::Impl {
         double slider = 0;
         if (const auto* s = Field(req.form, "sliderFeedback")) {
             auto v = ToReal(*s);
-            if (!v) Fail(400, "field \"sliderFeedback\" is not a number");
+            if (!v) Fail(400, "field sliderFeedback is not a number");
             slider = *v;
         }
         std::optional<double> length;
         if (const auto* s = Field(req.form, "lengthOfTimePlayed")) {
             length = ToReal(*s);
-            if (!length || *length < 0) Fail(400, "field \"lengthOfTimePlayed\" is not a duration in seconds");
+            if (!length || *length < 0) Fail(400, "field lengthOfTimePlayed is not a duration in seconds");
         }
         std::optional<std::string> multiChoice, textFeedback, imageUrl, quizAnswer;
         if (const auto* s = Field(req.form, "multiChoiceFeedback")) {

@@ -112,12 +112,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The game runs without the images (the client draws placeholders), so a store that cannot
+    // be seeded is reported and the server serves anyway.
     if (!storage.url.empty() && !noSeed) {
         try {
             SeedObjectStore(RenderDemoImages(content), storage, Log);
         } catch (const std::exception& e) {
-            Log(std::string("seeding failed: ") + e.what());
-            return 1;
+            Log(std::string("warning: the object store was not seeded: ") + e.what());
         }
     }
 

@@ -126,7 +126,7 @@ FEEDBACK = {
         "Zh": ("感觉有多好？从0到10打分。",)},
 }
 
-RARITIES = [None, 0, 1, 0, 2, 0, 3, None]
+RARITIES = [None, 0, 1, 0, 2, 0, 3]
 AUTHORS = ["Kelvara team", "Mira L.", "Jonas K.", "Wei Z."]
 
 
@@ -178,7 +178,7 @@ def make_cards():
             "SuperpowerId": sp_number,
             "IsGeneric": generic,
             "Sings": 2 + (i * 3) % 5,
-            "Rarity": RARITIES[i % len(RARITIES)],
+            "Rarity": RARITIES[(i * 5) % len(RARITIES)],
             "Time": (60 * (1 + i % 4)) if timed else 0,
             "CreatedBy": AUTHORS[i % len(AUTHORS)],
             "IllustrationPath": "card_%02d_%s" % (card_id, en_t.lower().replace(" ", "_").replace("-", "_")),
