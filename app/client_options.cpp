@@ -2,9 +2,30 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
+#include <cmath>
+#include <exception>
 
 namespace kelvara::app {
+
+namespace {
+// "SECONDS must be ..." reads better than CLI11's range message with the largest double.
+CLI::Validator Seconds(bool allowZero) {
+    return CLI::Validator(
+        [allowZero](std::string& text) -> std::string {
+            double value = 0;
+            size_t used = 0;
+            try {
+                value = std::stod(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != text.size() || !(allowZero ? value >= 0 : value > 0) || !std::isfinite(value))
+                return "\"" + text + "\" is not a number of seconds " + (allowZero ? "(0 or more)" : "above 0");
+            return {};
+        },
+        "");
+}
+}  // namespace
 
 ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
     ClientOptions o;
@@ -17,14 +38,15 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
     app.add_option("--storage-url", o.storageUrl, "Object store endpoint, e.g. http://127.0.0.1:4569");
     app.add_option("--quit-after", o.quitAfter, "Quit after SECONDS of engine time")
         ->type_name("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(Seconds(true));
     app.add_option("--log-file", o.logFile, "Also write the log to this file");
     app.add_option("--system-language", o.systemLanguage, "Pretend the device language is this (e.g. de-DE)");
     app.add_option("--script", o.script, "Run this input script (headless automation)")->check(CLI::ExistingFile);
     app.add_option("--screenshot-dir", o.screenshotDir, "Folder for the screenshots of input scripts");
     app.add_option("--fixed-dt", o.fixedDt, "Seconds per frame on virtual time (headless)")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->type_name("SECONDS")
+        ->check(Seconds(false));
     app.add_option("--camera-image", o.cameraImage, "Image file the camera shows")->check(CLI::ExistingFile);
 
     // CLI11 wants the arguments last to first.
