@@ -127,13 +127,16 @@ engine::Task<std::optional<std::vector<std::uint8_t>>> ObjectStorageHelper::GetO
     co_return std::nullopt;
 }
 
-engine::Task<> ObjectStorageHelper::DeleteObject(std::string path) {
+engine::Task<long> ObjectStorageHelper::DeleteObjectWithStatus(std::string path) {
     const engine::HttpResponse response = co_await Send("DELETE", settings_.Host + path, {});
     if (response.status == 204)
         engine::Log::Info("<color=green>[Object Storage]</color> Object Successfully Removed");
     else
         engine::Log::Error("[Object Storage] Failure deleting object from storage");
+    co_return response.status;
 }
+
+engine::Task<> ObjectStorageHelper::DeleteObject(std::string path) { co_await DeleteObjectWithStatus(std::move(path)); }
 
 engine::Task<std::vector<std::string>> ObjectStorageHelper::ListObjects(std::string prefix) {
     // The prefix is percent-encoded so that "&" or "#" in it cannot change the query.

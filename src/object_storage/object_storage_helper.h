@@ -71,6 +71,8 @@ public:
     engine::Task<std::vector<std::string>> ListObjects(std::string prefix);
     engine::Task<std::optional<std::vector<std::uint8_t>>> GetObject(std::string path);
     engine::Task<> DeleteObject(std::string path);
+    // DeleteObject that also yields the answer's status (204 when removed).
+    engine::Task<long> DeleteObjectWithStatus(std::string path);
 
     // Never none: an empty image for a missing key, 1 x 1 white when the download failed.
     engine::Task<std::shared_ptr<engine::Texture2D>> GetTexture(std::optional<std::string> pathAndFilename);

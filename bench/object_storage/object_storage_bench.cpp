@@ -1,0 +1,167 @@
+// Signing requests per second (against one bare HMAC as the reference), and GetTexture of a key
+// in the memory cache against a cache miss that downloads from the object store on loopback.
+// The miss needs an object store: $KELVARA_TEST_S3_URL, or one started from tools/s3.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include "engine/http/http_transport.h"
+#include "engine/services/log.h"
+#include "object_storage/aws4_request_signer.h"
+#include "object_storage/object_storage_helper.h"
+#include "s3_peer.h"
+
+namespace {
+
+using dravel::AWS4RequestSigner;
+
+void BM_HmacReference(benchmark::State& state) {
+    const std::string key(32, 'k');
+    const std::string text(256, 't');
+    for (auto _ : state) benchmark::DoNotOptimize(AWS4RequestSigner::HmacSha256(key, text));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HmacReference);
+
+void BM_SignGet(benchmark::State& state) {
+    AWS4RequestSigner signer("S3RVER", "S3RVER");
+    signer.SetFixedTime(std::chrono::system_clock::time_point{} + std::chrono::hours(480000));
+    for (auto _ : state) {
+        engine::HttpRequestMessage r{"GET", "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/avatar 07.png", {}, ""};
+        signer.Sign(r, "kelvara", "us-east-1");
+        benchmark::DoNotOptimize(r.headers.back().second.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SignGet);
+
+void BM_SignPut64KiB(benchmark::State& state) {
+    AWS4RequestSigner signer("S3RVER", "S3RVER");
+    signer.SetFixedTime(std::chrono::system_clock::time_point{} + std::chrono::hours(480000));
+    const std::string body(64 * 1024, 'x');
+    for (auto _ : state) {
+        engine::HttpRequestMessage r{"PUT", "http://127.0.0.1:4569/kelvara/UserGenerated/Photos/1/2/Walk/1.jpg", {}, body};
+        signer.Sign(r, "kelvara", "us-east-1");
+        benchmark::DoNotOptimize(r.headers.back().second.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+}
+BENCHMARK(BM_SignPut64KiB);
+
+template <class T>
+T Await(engine::HttpTransport& transport, engine::Task<T> task) {
+    while (!task.IsCompleted()) {
+        transport.Pump();
+        engine::Scheduler::Instance().Tick();
+        if (!task.IsCompleted()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return std::move(task.Result());
+}
+
+struct TextureFixture {
+    engine::HttpTransport transport;
+    std::filesystem::path data;
+    std::string key;
+    dravel::ObjectStorageHelper storage;
+    bool ready = false;
+
+    TextureFixture() {
+        const std::string& url = kelvara::testing::S3Url();
+        if (url.empty()) return;
+        data = std::filesystem::temp_directory_path() / ("kelvara_bench_os_" + std::to_string(::getpid()));
+        dravel::ObjectStorageSettings s;
+        s.Bucket = "kelvara";
+        s.Region = "us-east-1";
+        s.AccessKey = "S3RVER";
+        s.SecretKey = "S3RVER";
+        s.Host = url + "/kelvara/";
+        s.persistentFolder = data;
+        s.cacheEncryptionKey = "bench-cache-key";
+        storage.Init(s, &transport);
+        key = "bench-" + std::to_string(::getpid()) + "/avatar.png";
+        auto texture = engine::Texture2D::Create(256, 256, {200, 100, 50, 255});
+        ready = Await(transport, storage.PutObject(texture->EncodeToPNG(), key));
+    }
+    ~TextureFixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    }
+};
+
+TextureFixture& Fixture() {
+    static TextureFixture f;
+    return f;
+}
+
+void BM_GetTextureCached(benchmark::State& state) {
+    auto& f = Fixture();
+    if (!f.ready) return state.SkipWithError("no object store");
+    Await(f.transport, f.storage.GetTexture(f.key));
+    for (auto _ : state) benchmark::DoNotOptimize(Await(f.transport, f.storage.GetTexture(f.key)).get());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetTextureCached);
+
+// Each round: a fresh client (empty memory cache) and no disk copy, so GetTexture downloads,
+// decodes, caches and writes the sealed disk copy.
+void BM_GetTextureMiss(benchmark::State& state) {
+    auto& f = Fixture();
+    if (!f.ready) return state.SkipWithError("no object store");
+    for (auto _ : state) {
+        state.PauseTiming();
+        dravel::ObjectStorageHelper fresh;
+        fresh.Init(f.storage.Settings(), &f.transport);
+        std::filesystem::remove(f.data / fresh.DiskCachePath(f.key));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Await(f.transport, fresh.GetTexture(f.key)).get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetTextureMiss)->Unit(benchmark::kMillisecond);
+
+// Prints the ratios against the references once every run is in.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Factor(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char* a, const char* b) {
+            if (ns_.count(a) && ns_.count(b) && ns_[b] > 0)
+                std::cout << a << " / " << b << " = " << ns_[a] / ns_[b] << "\n";
+        };
+        if (ns_.count("BM_SignGet")) std::cout << "signed GET requests per second: " << 1e9 / ns_["BM_SignGet"] << "\n";
+        ratio("BM_SignGet", "BM_HmacReference");
+        ratio("BM_GetTextureMiss", "BM_GetTextureCached");
+    }
+
+private:
+    static double Factor(benchmark::TimeUnit u) {
+        switch (u) {
+            case benchmark::kSecond: return 1e9;
+            case benchmark::kMillisecond: return 1e6;
+            case benchmark::kMicrosecond: return 1e3;
+            default: return 1;
+        }
+    }
+    std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
