@@ -133,13 +133,14 @@ void InputField::OnDeselect(BaseEventData&) {
 void InputField::OnUpdateSelected(BaseEventData& e) {
     if (!focused_) return;
     Handle<SceneObject> self(&gameObject());
+    // A frame's typed text comes before its editing keys.
+    const std::string& typed = Input::inputString();
+    if (!typed.empty()) AppendText(typed);
+    if (!self) return;
     if (Input::GetKeyDown(KeyCode::Backspace)) Backspace();
     if (!self) return;
     if (Input::GetKeyDown(KeyCode::LeftArrow) && caret_ > 0) --caret_;
     if (Input::GetKeyDown(KeyCode::RightArrow)) caret_ = std::min(caret_ + 1, Utf8ToUtf32(text_).size());
-    const std::string& typed = Input::inputString();
-    if (!typed.empty()) AppendText(typed);
-    if (!self) return;
     if (Input::GetKeyDown(KeyCode::Return)) {
         if (lineType == LineType::MultiLineNewline) {
             AppendText("\n");
