@@ -290,8 +290,11 @@ engine::HttpRequestMessage& AWS4RequestSigner::Sign(engine::HttpRequestMessage& 
     const std::string scope =
         dateStamp + "/" + std::string(region) + "/" + std::string(service) + "/aws4_request";
     const std::string stringToSign = "AWS4-HMAC-SHA256\n" + amzDate + "\n" + scope + "\n" + HashWithShared(canonical);
-    const std::string key = GetSignatureKey(secretKey_, dateStamp, region, service);
-    const std::string mac = HmacSha256(key, stringToSign);
+    if (scope != cachedScope_) {
+        cachedKey_ = GetSignatureKey(secretKey_, dateStamp, region, service);
+        cachedScope_ = scope;
+    }
+    const std::string mac = HmacSha256(cachedKey_, stringToSign);
     const std::string signature =
         ToHexString({reinterpret_cast<const std::uint8_t*>(mac.data()), mac.size()});
     request.headers.emplace_back("Authorization", "AWS4-HMAC-SHA256 Credential=" + accessKey_ + "/" + scope +

@@ -92,6 +92,9 @@ private:
     std::string secretKey_;
     Clock clock_;
     std::unique_ptr<Hasher> hasher_;
+    // The signing key changes only with the day, region and service: keep the last one.
+    std::string cachedScope_;
+    std::string cachedKey_;
 };
 
 }  // namespace dravel

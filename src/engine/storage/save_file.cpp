@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -24,7 +25,6 @@ constexpr std::uint8_t kFlagEncrypted = 1;
 constexpr std::uint8_t kFlagCompressed = 2;
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kSaltSize = 16, kIvSize = 12, kTagSize = 16;
-constexpr int kKdfIterations = 10000;
 // A decompressed payload larger than this is treated as corrupt rather than filling memory.
 constexpr size_t kMaxPayload = size_t{512} << 20;
 
@@ -32,9 +32,19 @@ enum class Tag : std::uint8_t { String = 1, Bytes = 2, Image = 3, Map = 4, Table
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool DeriveKey(const std::string& passphrase, std::span<const std::uint8_t> salt, std::uint8_t out[32]) {
-    return PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(),
-                             static_cast<int>(salt.size()), kKdfIterations, EVP_sha256(), 32, out) == 1;
+// HKDF-SHA256 (RFC 5869) of the configured key with the file's salt. The configured key is a
+// random secret, not a typed password, so a fast derivation is enough.
+bool DeriveKey(const std::string& secret, std::span<const std::uint8_t> salt, std::uint8_t out[32]) {
+    std::uint8_t prk[EVP_MAX_MD_SIZE];
+    unsigned int prkLen = 0;
+    if (!HMAC(EVP_sha256(), salt.data(), static_cast<int>(salt.size()),
+              reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size(), prk, &prkLen))
+        return false;
+    static constexpr std::uint8_t kInfo[] = {'k', 'e', 'l', 'v', 'a', 'r', 'a', ' ', 's', 'a', 'v', 'e', 0x01};
+    unsigned int len = 0;
+    const bool ok = HMAC(EVP_sha256(), prk, static_cast<int>(prkLen), kInfo, sizeof kInfo, out, &len) && len == 32;
+    OPENSSL_cleanse(prk, sizeof prk);
+    return ok;
 }
 
 std::optional<Bytes> Gzip(std::span<const std::uint8_t> in) {
