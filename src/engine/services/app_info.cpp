@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "engine/services/log.h"
-#include "engine/time/frame_loop.h"
 
 #ifndef KELVARA_VERSION
 #define KELVARA_VERSION "0.0.0"
@@ -26,6 +25,7 @@ struct State {
     int vibrations = 0;
     std::function<void()> reloader;
     std::function<bool(const std::string&)> opener;
+    std::function<void(int)> quit;
 };
 State& S() {
     static State s;
@@ -110,7 +110,11 @@ void Application::SetSleepTimeout(int value) {
 void Application::Vibrate() { ++S().vibrations; }
 int Application::vibrationCount() { return S().vibrations; }
 
-void Application::Quit(int exitCode) { FrameLoop::Instance().RequestQuit(exitCode); }
+void Application::Quit(int exitCode) {
+    if (S().quit) S().quit(exitCode);
+    else Log::Warning("Quit asked for, but no frame loop runs");
+}
+void Application::SetQuitHandler(std::function<void(int)> quit) { S().quit = std::move(quit); }
 
 void Application::ReloadScene() {
     if (S().reloader) S().reloader();

@@ -36,6 +36,7 @@ public:
     static void Vibrate();                // counted; a desktop has nothing to vibrate
     static int vibrationCount();
     static void Quit(int exitCode = 0);   // ends the frame loop
+    static void SetQuitHandler(std::function<void(int)> quit);  // the frame loop installs itself
     // Reloads the main scene; the app installs how.
     static void ReloadScene();
     static void SetSceneReloader(std::function<void()> reloader);

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/services/app_info.h"
 #include "engine/time/time.h"
 
 namespace engine {
 
 FrameLoop& FrameLoop::Instance() {
-    static FrameLoop loop;
+    static FrameLoop& loop = [] () -> FrameLoop& {
+        static FrameLoop l;
+        Application::SetQuitHandler([](int code) { l.RequestQuit(code); });
+        return l;
+    }();
     return loop;
 }
 
