@@ -40,6 +40,7 @@ void RegisterUiTypes() {
     r.RegisterComponent<Outline>("Engine.UI.Outline");
     r.RegisterComponent<ParticleSystem>("Engine.UI.ParticleSystem");
     r.RegisterComponent<Animator>("Engine.UI.Animator");
+    LayoutSystem::Hook();
 }
 
 }  // namespace engine
