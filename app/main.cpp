@@ -20,18 +20,24 @@
 #include "engine/scene/type_registry.h"
 #include "engine/services/log.h"
 #include "engine/storage/persistent_folder.h"
+#include "engine/services/app_info.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
+#include "engine/ui/input_script.h"
+#include "engine/ui/ui_types.h"
 #include "localization/localization_provider.h"
 #include "object_storage/object_storage_helper.h"
+#include "ui_toolkit/register_ui_toolkit_types.h"
 
 namespace {
 
 using kelvara::app::ClientOptions;
 
 void RegisterTypes() {
+    engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
+    tiralo::RegisterUiToolkitTypes();
     kelvara::audio::RegisterAudioTypes();
     kelvara::localization::RegisterLocalizationTypes();
     kelvara::core::RegisterCoreTypes();
@@ -44,13 +50,22 @@ int Run(const ClientOptions& o) {
         std::cerr << "kelvara: --log-file: cannot open " << o.logFile << "\n";
         return 2;
     }
+    std::unique_ptr<engine::InputScript> script;
     if (!o.script.empty()) {
-        std::cerr << "kelvara: --script: input scripts are not part of this build yet\n";
-        return 2;
+        std::string error;
+        script = engine::InputScript::Load(o.script, &error);
+        if (!script) {
+            std::cerr << "kelvara: --script: " << error << "\n";
+            return 2;
+        }
+        if (!o.screenshotDir.empty()) script->SetScreenshotDir(o.screenshotDir);
     }
     if (!o.dataDir.empty()) engine::PersistentFolder::SetPath(o.dataDir);
     if (!o.resources.empty()) engine::Resources::SetRoot(o.resources);
-    if (!o.systemLanguage.empty()) kelvara::core::SetSystemLanguageOverride(o.systemLanguage);
+    if (!o.systemLanguage.empty()) {
+        kelvara::core::SetSystemLanguageOverride(o.systemLanguage);
+        engine::Application::SetSystemLanguage(kelvara::core::LanguageNameFromLocale(o.systemLanguage));
+    }
 
     kelvara::core::DeploymentOverrides overrides = kelvara::core::DeploymentOverrides::FromEnvironment();
     overrides.serverUrl = o.serverUrl;
@@ -86,6 +101,9 @@ int Run(const ClientOptions& o) {
         return 1;
     }
 
+    // The script ends the run with its own exit code (0 passed, 1 failed).
+    if (script) script->Hook();
+
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!loop.QuitRequested()) {
@@ -104,6 +122,7 @@ int Run(const ClientOptions& o) {
         loop.RunFrame(dt);
         if (o.quitAfter && engine::Time::unscaledTime() >= *o.quitAfter) loop.RequestQuit(0);
     }
+    if (script) script->Unhook();  // a failure has been logged with what was expected and found
     engine::StoredSettings::Save();
     engine::RenderSystem::Instance().Stop();
     return loop.ExitCode();

@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/main.h"
 #include "engine/scene/type_registry.h"
+#include "model/setting_switches.h"
 #include "model/toggle_stored_setting.h"
 
 namespace kelvara::core {
@@ -14,6 +15,9 @@ void RegisterCoreTypes() {
     registry.RegisterComponent<Config>(Config::kFullTypeName);
     registry.RegisterComponent<Main>(Main::kFullTypeName);
     registry.RegisterComponent<model::ToggleStoredSetting>(model::ToggleStoredSetting::kFullTypeName);
+    registry.RegisterComponent<model::SwitchSavePhotoSetting>(model::SwitchSavePhotoSetting::kFullTypeName);
+    registry.RegisterComponent<model::SwitchAudioSetting>(model::SwitchAudioSetting::kFullTypeName);
+    registry.RegisterComponent<model::SwitchHintsSetting>(model::SwitchHintsSetting::kFullTypeName);
 }
 
 }  // namespace kelvara::core

@@ -66,4 +66,12 @@ std::string LanguageKeyFromLocale(std::string_view locale) {
     return "En";
 }
 
+std::string LanguageNameFromLocale(std::string_view locale) {
+    const std::string language = Subtags(locale).front();
+    if (language.empty() || language == "c" || language == "posix" || language == "en") return "English";
+    if (language == "de") return "German";
+    if (language == "zh") return "Chinese";
+    return language;
+}
+
 }  // namespace kelvara::core

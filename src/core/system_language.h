@@ -14,4 +14,7 @@ void SetSystemLanguageOverride(std::string locale);
 // otherwise), "En" for everything else, traditional Chinese included.
 std::string LanguageKeyFromLocale(std::string_view locale);
 
+// The language's English name ("German", "Chinese", "English"), the code itself for others.
+std::string LanguageNameFromLocale(std::string_view locale);
+
 }  // namespace kelvara::core

@@ -17,6 +17,8 @@
 #include "engine/time/time.h"
 #include "engine/time/timing.h"
 #include "model/file_system_user_data_storage.h"
+#include "model/setting_switches.h"
+#include "ui_toolkit/switch.h"
 #include "test_support.h"
 
 namespace kelvara::core {
@@ -89,6 +91,22 @@ TEST_F(StartupTest, APlayersPhotoChoiceIsKept) {
     ASSERT_TRUE(main->Started());
     EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_local_save", -1), 0);
     EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_remote_save", -1), 1);
+}
+
+TEST_F(StartupTest, TheSoundSwitchReachesTheBackendSettings) {
+    engine::StoredSettings::SetInt("AudioBackground", 1);
+    Main* main = BuildScene();
+    RunUntilStarted(main);
+    ASSERT_TRUE(main->Started());
+    auto* object = scene.CreateObject("SoundSwitch");
+    object->AddComponent<tiralo::Switch>();
+    auto* sound = object->AddComponent<model::SwitchAudioSetting>();
+    scene.Update();
+    ASSERT_TRUE(sound->SwitchControl()->isOn);
+    sound->SwitchControl()->Tap();
+    EXPECT_EQ(engine::StoredSettings::GetInt("AudioBackground"), 0);
+    EXPECT_FALSE(KelvaraAppContext::Instance()->Config().BackendConnection().PlayAudioBackground);
+    for (int i = 0; i < 30; ++i) engine::FrameLoop::Instance().RunFrame(1.f / 60);
 }
 
 TEST_F(StartupTest, AMissingPieceEndsStartUpWithAnUnhandledError) {
