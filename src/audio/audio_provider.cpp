@@ -1,5 +1,7 @@
 #include "audio/audio_provider.h"
 
+#include "audio/toggle_audio.h"
+
 #include <cmath>
 
 #include "engine/audio/audio.h"
@@ -166,6 +168,7 @@ float AudioProvider::NextFloat(float min, float max) {
 void RegisterAudioTypes() {
     engine::RegisterAudioTypes();
     engine::TypeRegistry::Instance().RegisterService<AudioProvider, IAudioProvider>(AudioProvider::kFullTypeName);
+    RegisterToggleAudio();
 }
 
 }  // namespace kelvara::audio

@@ -79,7 +79,8 @@ private:
     std::mt19937 random_;
 };
 
-// Registers AudioProvider under its full type name as an IAudioProvider service.
+// Registers AudioProvider under its full type name as an IAudioProvider service, and the
+// audio components (AudioSource, ToggleAudio).
 void RegisterAudioTypes();
 
 }  // namespace kelvara::audio

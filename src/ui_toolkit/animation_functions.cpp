@@ -7,7 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/render/graphic.h"
 #include "engine/scene/rect_transform.h"
+#include "engine/services/log.h"
+#include "engine/ui/image.h"
 
 namespace tiralo {
 namespace {
@@ -62,6 +65,16 @@ void AnimationFunctions::LerpScale(engine::RectTransform& rectTransform, engine:
 void AnimationFunctions::LerpSizeDelta(engine::RectTransform& rectTransform, engine::Vector2 startValue,
                                        engine::Vector2 endValue, Ease ease, float t) {
   rectTransform.SetSizeDelta(engine::Vector2::Lerp(startValue, endValue, EasedProgress(ease, t)));
+}
+
+void AnimationFunctions::LerpAlpha(engine::CanvasGroup& canvasGroup, float startValue, float endValue, Ease ease,
+                                   float t) {
+  canvasGroup.alpha = LerpFloatValue(startValue, endValue, ease, t);
+}
+
+void AnimationFunctions::LerpColor(engine::Image& image, engine::Color endValue, Ease ease, float t) {
+  engine::Log::Info("Lerping");
+  image.SetColor(LerpColor(image.color(), endValue, ease, t));
 }
 
 engine::Color AnimationFunctions::LerpColor(engine::Color startColor, engine::Color endColor, Ease ease, float t) {

@@ -7,6 +7,8 @@
 #include "ui_toolkit/easing.h"
 
 namespace engine {
+class CanvasGroup;
+class Image;
 class RectTransform;
 }  // namespace engine
 
@@ -28,7 +30,10 @@ class AnimationFunctions {
                         Ease ease, float t);
   static void LerpSizeDelta(engine::RectTransform& rectTransform, engine::Vector2 startValue,
                             engine::Vector2 endValue, Ease ease, float t);
+  static void LerpAlpha(engine::CanvasGroup& canvasGroup, float startValue, float endValue, Ease ease, float t);
   static float LerpFloatValue(float startValue, float endValue, Ease ease, float t);
+  // From the image's current colour toward endValue (so repeated calls converge).
+  static void LerpColor(engine::Image& image, engine::Color endValue, Ease ease, float t);
   static engine::Color LerpColor(engine::Color startColor, engine::Color endColor, Ease ease, float t);
 
   // The tag covers the first truncate(n*e) characters.
