@@ -85,6 +85,8 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
     impl_->server.Get(R"(/api/(.*))", handler);
     impl_->server.Post(R"(/api/(.*))", handler);
     impl_->server.set_payload_max_length(1 << 20);
+    // Answers are written in pieces; without this, delayed acknowledgements stall each one.
+    impl_->server.set_tcp_nodelay(true);
     impl_->server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
         // Answers of the routed handler already carry a body and were logged there.
         if (!res.body.empty()) return;
