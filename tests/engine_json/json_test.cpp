@@ -101,6 +101,16 @@ TEST(JsonRead, AppliesTheRulesOfTheWire) {
     EXPECT_EQ(s.When, Utc(2024, 5, 1, 12, 30));
 }
 
+TEST(JsonRead, EscapedKeysAndStrings) {
+    auto r = Read<Inner>(R"({"I\u0064": 3, "x\"y": 1, "Name": "a\"b\\c\u00e9\n"})");
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r.value().Id, 3);
+    EXPECT_EQ(r.value().Name, "a\"b\\c\xc3\xa9\n");
+    auto list = Read<std::vector<std::string>>(R"(["plain", "", "tab\there", null])");
+    ASSERT_TRUE(list) << list.error().message;
+    EXPECT_EQ(list.value(), (std::vector<std::string>{"plain", "", "tab\there", ""}));
+}
+
 TEST(JsonRead, NullForNullableValuesAndEmptyContainers) {
     auto r = Read<Sample>(R"({"Maybe": null, "Child": null, "Children": null, "Nested": null, "Numbers": []})");
     ASSERT_TRUE(r) << r.error().message;

@@ -246,6 +246,12 @@ std::optional<DateTime> ParseDateTime(std::string_view s) {
 
 namespace engine::json::detail {
 
+struct ParserSlot {
+    od::parser parser;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;  // bytes in `buffer`, padding included
+};
+
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -335,8 +341,8 @@ void Emit(std::string& out, const boost::json::value& v, bool indented, int dept
     }
 }
 
-thread_local std::unique_ptr<od::parser> t_parser;
-thread_local bool t_parserInUse = false;
+thread_local std::unique_ptr<ParserSlot> t_slot;
+thread_local bool t_slotInUse = false;
 
 }  // namespace
 
@@ -378,8 +384,28 @@ bool ReadStringViewT(V& v, std::string_view& out, Context& ctx) {
     return true;
 }
 
+// A string without escapes is copied straight from the input, skipping simdjson's unescaping
+// into its own buffer and the second copy out of it.
+bool ReadPlainString(od::value& v, std::string& out) {
+    std::string_view token = v.raw_json_token();
+    if (token.size() < 2 || token.front() != '"') return false;
+    // A string token runs to the next structural character, so its closing quote is inside.
+    const char* begin = token.data() + 1;
+    const void* quote = std::memchr(begin, '"', token.size() - 1);
+    if (!quote) return false;
+    std::size_t length = static_cast<const char*>(quote) - begin;
+    if (std::memchr(begin, '\\', length)) return false;
+    od::raw_json_string raw;
+    if (v.get_raw_json_string().get(raw)) return false;
+    out.assign(begin, length);
+    return true;
+}
+
+bool ReadPlainString(od::document&, std::string&) { return false; }
+
 template <class V>
 bool ReadStringT(V& v, std::string& out, Context& ctx) {
+    if (ReadPlainString(v, out)) return true;
     bool isNull = false;
     if (!IsNullT(v, isNull, ctx)) return false;
     if (isNull) {
@@ -428,9 +454,17 @@ bool ForEachFieldT(V& v, Context& ctx, FieldVisitor visit) {
     for (auto fieldResult : obj) {
         od::field field;
         if (auto e = std::move(fieldResult).get(field)) return ctx.Fail(e, "an object member");
+        // Keys are short and almost never escaped: take them from the input when they are not.
         std::string_view key;
-        if (auto e = field.unescaped_key().get(key)) return ctx.Fail(e, "a key");
-        od::value value = field.value();
+        const char* begin = field.key().raw();
+        const char* end = begin;
+        while (*end != '"' && *end != '\\' && *end != '\0') ++end;  // the padding ends in NULs
+        if (*end == '"') {
+            key = std::string_view(begin, static_cast<std::size_t>(end - begin));
+        } else if (auto e = field.unescaped_key().get(key)) {
+            return ctx.Fail(e, "a key");
+        }
+        od::value& value = field.value();
         if (!visit(key, value)) return false;
     }
     return true;
@@ -483,8 +517,16 @@ std::size_t FindMember(const std::string_view* names, std::size_t count, std::si
     return count;
 }
 
-bool StartDocument(od::parser& parser, simdjson::padded_string& padded, od::document& doc, Context& ctx) {
-    if (auto e = parser.iterate(padded).get(doc)) return ctx.Fail(e, "a JSON document");
+bool StartDocument(ParserSlot& slot, std::string_view text, od::document& doc, Context& ctx) {
+    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+    if (slot.capacity < needed) {
+        slot.buffer.reset(new char[needed]);
+        slot.capacity = needed;
+    }
+    if (!text.empty()) std::memcpy(slot.buffer.get(), text.data(), text.size());
+    std::memset(slot.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    simdjson::padded_string_view padded(slot.buffer.get(), text.size(), slot.capacity);
+    if (auto e = slot.parser.iterate(padded).get(doc)) return ctx.Fail(e, "a JSON document");
     // Iteration is lazy: asking for the root's kind reports text that is not JSON at all as
     // such, rather than as a value of the wrong type.
     od::json_type rootType;
@@ -548,18 +590,18 @@ std::string Context::Message() const {
 }
 
 ParserLease::ParserLease() {
-    if (t_parserInUse) {
-        own_ = std::make_unique<od::parser>();
-        parser_ = own_.get();
+    if (t_slotInUse) {
+        own_ = std::make_unique<ParserSlot>();
+        slot_ = own_.get();
         return;
     }
-    if (!t_parser) t_parser = std::make_unique<od::parser>();
-    t_parserInUse = true;
-    parser_ = t_parser.get();
+    if (!t_slot) t_slot = std::make_unique<ParserSlot>();
+    t_slotInUse = true;
+    slot_ = t_slot.get();
 }
 
 ParserLease::~ParserLease() {
-    if (!own_) t_parserInUse = false;
+    if (!own_) t_slotInUse = false;
 }
 
 void WriteNode::Null() { V(value_) = nullptr; }

@@ -49,24 +49,25 @@ private:
     std::vector<std::variant<std::string, std::size_t>> path_;  // innermost first
 };
 
-// One ondemand parser per thread, reused so a large answer does not reallocate its buffers on
-// every read. A nested read on the same thread gets its own parser.
+// One ondemand parser and input buffer per thread, reused so that a large answer does not
+// reallocate (and fault in) its buffers on every read. A nested read gets its own.
+struct ParserSlot;
 class ParserLease {
 public:
     ParserLease();
     ~ParserLease();
     ParserLease(const ParserLease&) = delete;
     ParserLease& operator=(const ParserLease&) = delete;
-    od::parser& parser() { return *parser_; }
+    ParserSlot& slot() { return *slot_; }
 
 private:
-    od::parser* parser_;
-    std::unique_ptr<od::parser> own_;
+    ParserSlot* slot_;
+    std::unique_ptr<ParserSlot> own_;
 };
 
-// Starts iterating `padded`; fails on text that is not JSON at all. EndDocument fails when
-// anything follows the value.
-bool StartDocument(od::parser& parser, simdjson::padded_string& padded, od::document& doc, Context& ctx);
+// Copies `text` into the slot's padded buffer and starts iterating it; fails on text that is not
+// JSON at all. EndDocument fails when anything follows the value.
+bool StartDocument(ParserSlot& slot, std::string_view text, od::document& doc, Context& ctx);
 bool EndDocument(od::document& doc, Context& ctx);
 
 // The writer builds a Boost.JSON value through this thin handle so that Boost.JSON stays in
@@ -424,11 +425,10 @@ namespace engine::json {
 template <class T>
 Result<T> Read(std::string_view text) {
     detail::ParserLease lease;
-    simdjson::padded_string padded(text);
     simdjson::ondemand::document doc;
     detail::Context ctx;
     T value{};
-    if (!detail::StartDocument(lease.parser(), padded, doc, ctx) || !detail::ReadValue(doc, value, ctx) ||
+    if (!detail::StartDocument(lease.slot(), text, doc, ctx) || !detail::ReadValue(doc, value, ctx) ||
         !detail::EndDocument(doc, ctx))
         return Error{ctx.Message()};
     return value;
