@@ -281,3 +281,30 @@ TEST_F(WidgetsTest, ParticlesBurstFallAndDie) {
 
 }  // namespace
 }  // namespace engine
+
+#include "engine/tween/tween.h"
+#include "engine/ui/ui_tweens.h"
+
+namespace engine {
+namespace {
+
+TEST_F(WidgetsTest, GroupAlphaAndFillTweensMoveTheirWidgets) {
+    SceneObject* o = Make("Ring", {540, 960}, {100, 100});
+    auto* g = o->AddComponent<CanvasGroup>();
+    auto* img = o->AddComponent<Image>();
+    img->SetType(Image::Type::Filled);
+    img->SetFillAmount(0);
+    TweenAlpha(*g, 0, 1).SetEase(TweenEase::Linear);
+    TweenFillAmount(*img, 1, 1).SetEase(TweenEase::Linear);
+    Tweens::Update(0.5f, 0.5f);
+    EXPECT_NEAR(g->alpha, 0.5f, 1e-4f);
+    EXPECT_NEAR(img->fillAmount(), 0.5f, 1e-4f);
+    EXPECT_TRUE(Tweens::IsTweening(g));
+    Tweens::Update(0.6f, 0.6f);
+    EXPECT_FLOAT_EQ(g->alpha, 0);
+    EXPECT_FLOAT_EQ(img->fillAmount(), 1);
+    EXPECT_FALSE(Tweens::IsTweening(img));
+}
+
+}  // namespace
+}  // namespace engine
