@@ -1,7 +1,6 @@
 #include "client_options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <exception>
 
@@ -20,7 +19,8 @@ CLI::Validator Seconds(bool allowZero) {
                 used = 0;
             }
             if (used != text.size() || !(allowZero ? value >= 0 : value > 0) || !std::isfinite(value))
-                return "\"" + text + "\" is not a number of seconds " + (allowZero ? "(0 or more)" : "above 0");
+                return "\"" + text + "\" is not a number of seconds " +
+                       (allowZero ? "(0 or more)" : "above 0");
             return {};
         },
         "");
@@ -34,14 +34,16 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
     app.add_option("--data-dir", o.dataDir, "Folder for the user data, settings and caches");
     app.add_option("--resources", o.resources, "Resource folder (default: resources next to the program)")
         ->check(CLI::ExistingDirectory);
-    app.add_option("--server-url", o.serverUrl, "Game server base URL, overriding the configured environment");
+    app.add_option("--server-url", o.serverUrl,
+                   "Game server base URL, overriding the configured environment");
     app.add_option("--storage-url", o.storageUrl, "Object store endpoint, e.g. http://127.0.0.1:4569");
     app.add_option("--quit-after", o.quitAfter, "Quit after SECONDS of engine time")
         ->type_name("SECONDS")
         ->check(Seconds(true));
     app.add_option("--log-file", o.logFile, "Also write the log to this file");
     app.add_option("--system-language", o.systemLanguage, "Pretend the device language is this (e.g. de-DE)");
-    app.add_option("--script", o.script, "Run this input script (headless automation)")->check(CLI::ExistingFile);
+    app.add_option("--script", o.script, "Run this input script (headless automation)")
+        ->check(CLI::ExistingFile);
     app.add_option("--screenshot-dir", o.screenshotDir, "Folder for the screenshots of input scripts");
     app.add_option("--fixed-dt", o.fixedDt, "Seconds per frame on virtual time (headless)")
         ->capture_default_str()

@@ -8,14 +8,14 @@ namespace kelvara::app {
 
 struct ClientOptions {
     bool headless = false;
-    std::string dataDir;          // persistent folder; empty: the platform default
-    std::string resources;        // resource root; empty: next to the executable
-    std::string serverUrl;        // game server base URL override
-    std::string storageUrl;       // object store endpoint override
+    std::string dataDir;              // persistent folder; empty: the platform default
+    std::string resources;            // resource root; empty: next to the executable
+    std::string serverUrl;            // game server base URL override
+    std::string storageUrl;           // object store endpoint override
     std::optional<double> quitAfter;  // seconds of engine time
     std::string logFile;
-    std::string systemLanguage;   // e.g. "de-DE"; empty: the device's
-    std::string script;           // input script to run
+    std::string systemLanguage;  // e.g. "de-DE"; empty: the device's
+    std::string script;          // input script to run
     std::string screenshotDir;
     double fixedDt = 1.0 / 60.0;  // seconds per frame when headless
     std::string cameraImage;      // image file the camera backend plays

@@ -18,9 +18,9 @@
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/type_registry.h"
+#include "engine/services/app_info.h"
 #include "engine/services/log.h"
 #include "engine/storage/persistent_folder.h"
-#include "engine/services/app_info.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
@@ -96,7 +96,8 @@ int Run(const ClientOptions& o) {
         return 1;
     }
     if (!engine::Resources::LoadScene("Scenes/Main", &scene)) {
-        std::cerr << "kelvara: cannot load the main scene from " << engine::Resources::Root().string() << "\n";
+        std::cerr << "kelvara: cannot load the main scene from " << engine::Resources::Root().string()
+                  << "\n";
         engine::RenderSystem::Instance().Stop();
         return 1;
     }
@@ -113,7 +114,8 @@ int Run(const ClientOptions& o) {
         } else {
             // Real time, paced to the target frame rate (60 until start-up raises it).
             int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
-            auto next = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            auto next =
+                last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(next);
             auto now = Clock::now();
             dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);  // a stall is not a leap

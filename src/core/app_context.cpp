@@ -17,7 +17,8 @@ namespace kelvara::core {
 namespace {
 template <class T>
 T& Required(T* service, const char* name) {
-    if (!service) throw std::logic_error(std::string("KelvaraAppContext.") + name + " read before it was created");
+    if (!service)
+        throw std::logic_error(std::string("KelvaraAppContext.") + name + " read before it was created");
     return *service;
 }
 }  // namespace
@@ -55,7 +56,8 @@ std::shared_ptr<audio::IAudioProvider> KelvaraAppContext::CreateAudioProviderIns
                                                                  Config().BackendConnection().AudioProvider);
 }
 
-std::shared_ptr<localization::ILocalizationProvider> KelvaraAppContext::CreateLocalizationManagerInstance() const {
+std::shared_ptr<localization::ILocalizationProvider> KelvaraAppContext::CreateLocalizationManagerInstance()
+    const {
     return Utility::InstantiateTypeByName<localization::ILocalizationProvider>(
         Config().BackendConnection().LocalizationProvider);
 }
@@ -69,7 +71,9 @@ engine::Task<void> KelvaraAppContext::LoadLocalization(std::function<void(bool)>
                                             std::move(completed));
 }
 
-core::Config& KelvaraAppContext::Config() const { return Required(config_.Get(), "Config"); }
+core::Config& KelvaraAppContext::Config() const {
+    return Required(config_.Get(), "Config");
+}
 dravel::ObjectStorageHelper& KelvaraAppContext::ObjectStorageHelper() const {
     return Required(objectStorageHelper_.Get(), "ObjectStorageHelper");
 }
@@ -79,6 +83,8 @@ model::FileSystemUserDataStorage& KelvaraAppContext::FileSystemUserDataStorage()
 localization::ILocalizationProvider& KelvaraAppContext::LocalizationManager() const {
     return Required(localizationManager_.get(), "LocalizationManager");
 }
-audio::IAudioProvider& KelvaraAppContext::AudioProvider() const { return Required(audioProvider_.get(), "AudioProvider"); }
+audio::IAudioProvider& KelvaraAppContext::AudioProvider() const {
+    return Required(audioProvider_.get(), "AudioProvider");
+}
 
 }  // namespace kelvara::core

@@ -13,7 +13,9 @@ std::shared_ptr<M> LoadAsset(const char* path) {
     auto text = engine::Resources::LoadText(path);
     if (!text) throw ConfigLoadError(std::string("Configuration asset missing: ") + path);
     auto read = engine::json::Read<M>(*text);
-    if (!read) throw ConfigLoadError(std::string("Configuration asset ") + path + " unreadable: " + read.error().message);
+    if (!read)
+        throw ConfigLoadError(std::string("Configuration asset ") + path +
+                              " unreadable: " + read.error().message);
     return std::make_shared<M>(std::move(read).value());
 }
 
@@ -36,7 +38,9 @@ DeploymentOverrides DeploymentOverrides::FromEnvironment() {
     return o;
 }
 
-void Config::SetDeploymentOverrides(DeploymentOverrides overrides) { s_overrides = std::move(overrides); }
+void Config::SetDeploymentOverrides(DeploymentOverrides overrides) {
+    s_overrides = std::move(overrides);
+}
 
 void Config::Init() {
     general_ = LoadAsset<GeneralConfigModel>("Configs/GeneralConfig");
@@ -67,7 +71,8 @@ void Config::ApplyOverrides() {
             if (!configured.empty() && url->rfind(configured, 0) == 0)
                 *url = backend.WebApiBaseUrl + url->substr(configured.size());
     }
-    if (!o.storageUrl.empty()) objectStorage_->Host = WithTrailingSlash(o.storageUrl) + objectStorage_->Bucket + "/";
+    if (!o.storageUrl.empty())
+        objectStorage_->Host = WithTrailingSlash(o.storageUrl) + objectStorage_->Bucket + "/";
     if (!o.accessKey.empty()) objectStorage_->AccessKey = o.accessKey;
     if (!o.secretKey.empty()) objectStorage_->SecretKey = o.secretKey;
 }

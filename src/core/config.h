@@ -39,10 +39,14 @@ public:
     GeneralConfigModel& General() const { return Loaded(general_, "General"); }
     ObjectStorageConfigModel& ObjectStorage() const { return Loaded(objectStorage_, "ObjectStorage"); }
     LocalStorageConfigModel& LocalStorage() const { return Loaded(localStorage_, "LocalStorage"); }
-    BackendConnectionConfigModel& BackendConnection() const { return Loaded(backendConnection_, "BackendConnection"); }
+    BackendConnectionConfigModel& BackendConnection() const {
+        return Loaded(backendConnection_, "BackendConnection");
+    }
 
     static PushNotificationsConfigModel& PushNotifications() { return Loaded(s_push, "PushNotifications"); }
-    static InternetConnectionConfigModel& InternetConnection() { return Loaded(s_internet, "InternetConnection"); }
+    static InternetConnectionConfigModel& InternetConnection() {
+        return Loaded(s_internet, "InternetConnection");
+    }
     static VersioningConfigModel& Versioning() { return Loaded(s_versioning, "Versioning"); }
     static FeedbackConfigModel& Feedback() { return Loaded(s_feedback, "Feedback"); }
     static PhotoEvidenceConfigModel& PhotoEvidence() { return Loaded(s_photo, "PhotoEvidence"); }

@@ -7,6 +7,7 @@
 
 #include "core/app_context.h"
 #include "core/system_language.h"
+#include "engine/services/app_info.h"
 #include "engine/storage/stored_settings.h"
 
 namespace kelvara::core {
@@ -16,39 +17,51 @@ constexpr const char* kLangKey = "lang";
 
 std::string LanguageKey(LanguageCode code) {
     switch (code) {
-        case LanguageCode::En: return "En";
-        case LanguageCode::De: return "De";
-        case LanguageCode::Zh: return "Zh";
-        case LanguageCode::SystemDefault: break;
+        case LanguageCode::En:
+            return "En";
+        case LanguageCode::De:
+            return "De";
+        case LanguageCode::Zh:
+            return "Zh";
+        case LanguageCode::SystemDefault:
+            break;
     }
     return {};
 }
 
 std::string WebApiUrlName(WebApiUrl url) {
     switch (url) {
-        case WebApiUrl::Dev: return "Dev";
-        case WebApiUrl::Local: return "Local";
-        case WebApiUrl::Staging: return "Staging";
-        case WebApiUrl::Analysis: return "Analysis";
-        case WebApiUrl::Prod: return "Prod";
-        case WebApiUrl::Quest: return "Quest";
-        case WebApiUrl::Sarvik: return "Sarvik";
+        case WebApiUrl::Dev:
+            return "Dev";
+        case WebApiUrl::Local:
+            return "Local";
+        case WebApiUrl::Staging:
+            return "Staging";
+        case WebApiUrl::Analysis:
+            return "Analysis";
+        case WebApiUrl::Prod:
+            return "Prod";
+        case WebApiUrl::Quest:
+            return "Quest";
+        case WebApiUrl::Sarvik:
+            return "Sarvik";
     }
     return std::to_string(static_cast<int32_t>(url));
 }
 
 void BackendConnectionConfigModel::Init() {
     baseUrls_.clear();
-    for (WebApiUrl url : {WebApiUrl::Dev, WebApiUrl::Staging, WebApiUrl::Analysis, WebApiUrl::Prod, WebApiUrl::Quest,
-                          WebApiUrl::Sarvik}) {
+    for (WebApiUrl url : {WebApiUrl::Dev, WebApiUrl::Staging, WebApiUrl::Analysis, WebApiUrl::Prod,
+                          WebApiUrl::Quest, WebApiUrl::Sarvik}) {
         auto it = WebApiBaseUrls.find(WebApiUrlName(url));
         if (it != WebApiBaseUrls.end() && !it->second.empty()) baseUrls_[url] = it->second;
     }
     // Local: the loop-back server on the developer's own machine, the network one elsewhere.
     char machine[256] = {};
     if (gethostname(machine, sizeof machine - 1) != 0) machine[0] = 0;
-    const std::string& local =
-        !DeveloperMachineName.empty() && DeveloperMachineName == machine ? LocalLoopbackUrl : LocalDeveloperNetworkUrl;
+    const std::string& local = !DeveloperMachineName.empty() && DeveloperMachineName == machine
+                                   ? LocalLoopbackUrl
+                                   : LocalDeveloperNetworkUrl;
     if (!local.empty()) baseUrls_[WebApiUrl::Local] = local;
 
     auto chosen = baseUrls_.find(CurrentWebApiUrl);
@@ -58,11 +71,7 @@ void BackendConnectionConfigModel::Init() {
 }
 
 bool BackendConnectionConfigModel::IsDev() {
-#ifdef NDEBUG
-    return false;
-#else
-    return true;
-#endif
+    return engine::Application::isDeveloperBuild();
 }
 
 std::string BackendConnectionConfigModel::GetLanguageKeyFromSystemLanguage() {
@@ -98,8 +107,12 @@ engine::Task<void> BackendConnectionConfigModel::UpdateLanguage() {
     co_return;
 }
 
-int TutorialConfigModel::CardsCountDiscarded() const { return engine::StoredSettings::GetInt(key, 0); }
+int TutorialConfigModel::CardsCountDiscarded() const {
+    return engine::StoredSettings::GetInt(key, 0);
+}
 
-void TutorialConfigModel::SetCardsCountDiscarded(int value) { engine::StoredSettings::SetInt(key, value); }
+void TutorialConfigModel::SetCardsCountDiscarded(int value) {
+    engine::StoredSettings::SetInt(key, value);
+}
 
 }  // namespace kelvara::core

@@ -3,7 +3,6 @@
 // constructor values below are the defaults an asset keeps when it leaves a field out.
 // Deployment values (hosts, keys, ids) have no default in code: they come from the assets.
 #include <boost/describe.hpp>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -37,7 +36,8 @@ struct LocalStorageConfigModel {
     std::string localStartupLogoFileName = "StartupLogo.png";
     std::string cacheFolderName = "cache";
 };
-BOOST_DESCRIBE_STRUCT(LocalStorageConfigModel, (), (userDataJsonFileName, localStartupLogoFileName, cacheFolderName))
+BOOST_DESCRIBE_STRUCT(LocalStorageConfigModel, (),
+                      (userDataJsonFileName, localStartupLogoFileName, cacheFolderName))
 
 struct ObjectStorageConfigModel {
     std::string UserGeneratedPath = "UserGenerated/";
@@ -52,13 +52,21 @@ struct ObjectStorageConfigModel {
     std::string Region = "fra1";
 };
 BOOST_DESCRIBE_STRUCT(ObjectStorageConfigModel, (),
-                      (UserGeneratedPath, PhotosPath, AvatarsPath, CardIllustrationsPath, CompanyLogosPath, Bucket,
-                       AccessKey, SecretKey, Host, Region))
+                      (UserGeneratedPath, PhotosPath, AvatarsPath, CardIllustrationsPath, CompanyLogosPath,
+                       Bucket, AccessKey, SecretKey, Host, Region))
 
 enum class LanguageCode : int32_t { SystemDefault = 0, En = 1, De = 2, Zh = 3 };
 BOOST_DESCRIBE_ENUM(LanguageCode, SystemDefault, En, De, Zh)
 
-enum class WebApiUrl : int32_t { Dev = 0, Local = 1, Staging = 2, Analysis = 3, Prod = 4, Quest = 5, Sarvik = 6 };
+enum class WebApiUrl : int32_t {
+    Dev = 0,
+    Local = 1,
+    Staging = 2,
+    Analysis = 3,
+    Prod = 4,
+    Quest = 5,
+    Sarvik = 6
+};
 BOOST_DESCRIBE_ENUM(WebApiUrl, Dev, Local, Staging, Analysis, Prod, Quest, Sarvik)
 
 // "En", "De", "Zh"; empty for SystemDefault.
@@ -79,8 +87,8 @@ public:
     // ("Dev", "Staging", ...). "Local" is chosen from the two entries below instead.
     std::map<std::string, std::string> WebApiBaseUrls;
     std::string DeveloperMachineName;
-    std::string LocalLoopbackUrl;         // the loop-back server, used on the developer machine
-    std::string LocalDeveloperNetworkUrl; // the developer server on the local network
+    std::string LocalLoopbackUrl;          // the loop-back server, used on the developer machine
+    std::string LocalDeveloperNetworkUrl;  // the developer server on the local network
 
     // Set by Init: the base URL of the game server, ending in "api/".
     std::string WebApiBaseUrl;
@@ -113,15 +121,16 @@ BOOST_DESCRIBE_STRUCT(BackendConnectionConfigModel, (),
                        LocalDeveloperNetworkUrl))
 
 struct PushNotificationsConfigModel {
-    std::string Email;   // deployment value: the product's contact address
-    std::string AppId;   // deployment value: the push service's application id
+    std::string Email;  // deployment value: the product's contact address
+    std::string AppId;  // deployment value: the push service's application id
     bool AutoRefresh = true;
     float AutoRefreshStart = 10;
     float AutoRefreshRepeat = 10;
     bool ShowPushDialogOnNotification = false;
 };
 BOOST_DESCRIBE_STRUCT(PushNotificationsConfigModel, (),
-                      (Email, AppId, AutoRefresh, AutoRefreshStart, AutoRefreshRepeat, ShowPushDialogOnNotification))
+                      (Email, AppId, AutoRefresh, AutoRefreshStart, AutoRefreshRepeat,
+                       ShowPushDialogOnNotification))
 
 struct InternetConnectionConfigModel {
     std::string Url;     // deployment value: address fetched to test connectivity

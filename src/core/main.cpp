@@ -2,23 +2,25 @@
 
 #include <stdexcept>
 
+#include "audio/audio_provider.h"
 #include "core/app_context.h"
 #include "core/config.h"
-#include "audio/audio_provider.h"
 #include "engine/scene/scene.h"
-#include "localization/localization_provider.h"
-#include "object_storage/object_storage_helper.h"
 #include "engine/scene/scene_object.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/time.h"
 #include "engine/time/timing.h"
+#include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/stored_settings_x.h"
+#include "object_storage/object_storage_helper.h"
 
 namespace kelvara::core {
 
-void Main::Start() { Run().Forget(); }
+void Main::Start() {
+    Run().Forget();
+}
 
 engine::Task<void> Main::Run() {
     co_await Init();

@@ -21,7 +21,8 @@ std::string FullPath(const std::string& filepath, const std::string& filename, c
 }
 }  // namespace
 
-std::string Utility::ReadFile(const std::string& filepath, const std::string& filename, const std::string& filetype) {
+std::string Utility::ReadFile(const std::string& filepath, const std::string& filename,
+                              const std::string& filetype) {
     std::ifstream in(FullPath(filepath, filename, filetype), std::ios::binary);
     if (!in) return {};
     std::ostringstream text;
@@ -32,16 +33,20 @@ std::string Utility::ReadFile(const std::string& filepath, const std::string& fi
 void Utility::WriteFile(const std::string& filepath, const std::string& filename, const std::string& filetype,
                         std::string_view content) {
     const fs::path target = FullPath(filepath, filename, filetype);
-    if (!engine::files::WriteAllAtomic(target, content)) throw std::runtime_error("Cannot write " + target.string());
+    if (!engine::files::WriteAllAtomic(target, content))
+        throw std::runtime_error("Cannot write " + target.string());
 }
 
-void Utility::DeleteFile(const std::string& filepath, const std::string& filename, const std::string& filetype) {
+void Utility::DeleteFile(const std::string& filepath, const std::string& filename,
+                         const std::string& filetype) {
     std::error_code error;
     fs::remove(FullPath(filepath, filename, filetype), error);
 }
 
-engine::SceneObject* Utility::LoadTemplate(std::string_view path, std::string_view name, engine::SceneObject* parent,
-                                           std::optional<engine::Vector3> position, std::optional<float> rotation,
+engine::SceneObject* Utility::LoadTemplate(std::string_view path, std::string_view name,
+                                           engine::SceneObject* parent,
+                                           std::optional<engine::Vector3> position,
+                                           std::optional<float> rotation,
                                            std::optional<engine::Vector3> scale,
                                            std::optional<engine::Vector3> localPosition,
                                            std::optional<float> localRotation) {

@@ -40,7 +40,8 @@ public:
         if (error == engine::TypeRegistry::CreateError::UnknownType)
             throw TypeNotFoundError("Could not find a type named '" + std::string(fullQualifiedName) + "'");
         if (error == engine::TypeRegistry::CreateError::InvalidCast || !made)
-            throw InvalidCastError("The type '" + std::string(fullQualifiedName) + "' is not of the requested kind");
+            throw InvalidCastError("The type '" + std::string(fullQualifiedName) +
+                                   "' is not of the requested kind");
         return made;
     }
 
@@ -57,12 +58,14 @@ public:
                                              std::optional<float> localRotation = std::nullopt);
 
     // The whole text of filepath + filename + "." + filetype; empty when there is no such file.
-    static std::string ReadFile(const std::string& filepath, const std::string& filename, const std::string& filetype);
+    static std::string ReadFile(const std::string& filepath, const std::string& filename,
+                                const std::string& filetype);
     // Replaces that file with `content` (through a temporary file, so it is never half written).
     // Throws std::runtime_error when it cannot be written.
-    static void WriteFile(const std::string& filepath, const std::string& filename, const std::string& filetype,
-                          std::string_view content);
-    static void DeleteFile(const std::string& filepath, const std::string& filename, const std::string& filetype);
+    static void WriteFile(const std::string& filepath, const std::string& filename,
+                          const std::string& filetype, std::string_view content);
+    static void DeleteFile(const std::string& filepath, const std::string& filename,
+                           const std::string& filetype);
 
     // HTML colour notation with or without the leading "#", or a colour name. A text that
     // does not parse gives transparent black and a warning.

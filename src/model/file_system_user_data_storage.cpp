@@ -18,9 +18,11 @@ FileSystemUserDataStorage::FileSystemUserDataStorage()
 FileSystemUserDataStorage::FileSystemUserDataStorage(const core::LocalStorageConfigModel& localStorage,
                                                      const fs::path& persistentFolder) {
     rootPath_ = persistentFolder.string() + "/";
-    filePath_ = rootPath_ + fs::path(localStorage.userDataJsonFileName).replace_extension().string() + ".json";
+    filePath_ =
+        rootPath_ + fs::path(localStorage.userDataJsonFileName).replace_extension().string() + ".json";
     LocalCacheFolder = (persistentFolder / localStorage.cacheFolderName).string();
-    StartupLogoFileLocation = (fs::path(LocalCacheFolder) / fs::path(localStorage.localStartupLogoFileName).filename()).string();
+    StartupLogoFileLocation =
+        (fs::path(LocalCacheFolder) / fs::path(localStorage.localStartupLogoFileName).filename()).string();
     Load();
 }
 
@@ -43,7 +45,8 @@ bool FileSystemUserDataStorage::Read() {
     LocalUserData data = std::move(parsed).value();
     // Without a GUID the record identifies nobody; sharing an empty GUID would mix users up.
     if (!core::IsGuid(data.UserGuid)) {
-        engine::Log::Warning("User Data file " + filePath_ + " holds no valid user guid; starting over with a new user");
+        engine::Log::Warning("User Data file " + filePath_ +
+                             " holds no valid user guid; starting over with a new user");
         return false;
     }
     for (char& c : data.UserGuid) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -12,7 +12,8 @@ class FileSystemUserDataStorage {
 public:
     // Uses the configuration's local storage settings and the persistent folder.
     FileSystemUserDataStorage();
-    FileSystemUserDataStorage(const core::LocalStorageConfigModel& localStorage, const std::filesystem::path& persistentFolder);
+    FileSystemUserDataStorage(const core::LocalStorageConfigModel& localStorage,
+                              const std::filesystem::path& persistentFolder);
 
     LocalUserData UserData;
     std::string LocalCacheFolder;

@@ -2,6 +2,7 @@
 
 #include "engine/json/json_impl.h"
 
-template engine::json::Result<kelvara::model::LocalUserData> engine::json::Read<kelvara::model::LocalUserData>(
-    std::string_view);
-template std::string engine::json::Write<kelvara::model::LocalUserData>(const kelvara::model::LocalUserData&, bool);
+template engine::json::Result<kelvara::model::LocalUserData>
+    engine::json::Read<kelvara::model::LocalUserData>(std::string_view);
+template std::string engine::json::Write<kelvara::model::LocalUserData>(const kelvara::model::LocalUserData&,
+                                                                        bool);

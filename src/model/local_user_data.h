@@ -1,7 +1,6 @@
 #pragma once
 // The locally stored user data: the identity of the device's user.
 #include <boost/describe.hpp>
-
 #include <string>
 
 #include "engine/json/json.h"
@@ -16,7 +15,7 @@ BOOST_DESCRIBE_STRUCT(LocalUserData, (), (UserGuid))
 
 }  // namespace kelvara::model
 
-extern template engine::json::Result<kelvara::model::LocalUserData> engine::json::Read<kelvara::model::LocalUserData>(
-    std::string_view);
-extern template std::string engine::json::Write<kelvara::model::LocalUserData>(const kelvara::model::LocalUserData&,
-                                                                              bool);
+extern template engine::json::Result<kelvara::model::LocalUserData>
+    engine::json::Read<kelvara::model::LocalUserData>(std::string_view);
+extern template std::string engine::json::Write<kelvara::model::LocalUserData>(
+    const kelvara::model::LocalUserData&, bool);

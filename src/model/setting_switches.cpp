@@ -30,7 +30,9 @@ void SwitchSavePhotoSetting::LoadFields(const engine::Fields& fields) {
     Key = fields.GetInt("Key", 0) == 1 ? SaveType::REMOTE_SAVE : SaveType::LOCAL_SAVE;
 }
 
-void SwitchSavePhotoSetting::SaveToggleValue(bool value) { StoredSettingsX::SetBool(key_, value); }
+void SwitchSavePhotoSetting::SaveToggleValue(bool value) {
+    StoredSettingsX::SetBool(key_, value);
+}
 
 void SwitchAudioSetting::SaveValue(bool value) {
     engine::Application::Vibrate();

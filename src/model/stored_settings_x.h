@@ -8,7 +8,9 @@ namespace kelvara::model {
 
 class StoredSettingsX {
 public:
-    static void SetBool(std::string_view key, bool value) { engine::StoredSettings::SetInt(key, value ? 1 : 0); }
+    static void SetBool(std::string_view key, bool value) {
+        engine::StoredSettings::SetInt(key, value ? 1 : 0);
+    }
     // True exactly when the stored integer is 1; a missing key reads as 0.
     static bool GetBool(std::string_view key) { return engine::StoredSettings::GetInt(key, 0) == 1; }
 };

@@ -16,7 +16,9 @@ void ToggleStoredSetting::LoadFields(const engine::Fields& fields) {
     Key = fields.GetInt("Key", 0) == 1 ? SaveType::REMOTE_SAVE : SaveType::LOCAL_SAVE;
 }
 
-void ToggleStoredSetting::OnEnable() { key_ = PhotoSaveKey(Key); }
+void ToggleStoredSetting::OnEnable() {
+    key_ = PhotoSaveKey(Key);
+}
 
 void ToggleStoredSetting::Start() {
     auto* toggle = gameObject().GetComponent<engine::Toggle>();
@@ -30,6 +32,8 @@ void ToggleStoredSetting::OnDestroy() {
     if (auto* toggle = toggle_.Get()) toggle->onValueChanged.Remove(listener_);
 }
 
-void ToggleStoredSetting::SaveToggleValue(bool value) { StoredSettingsX::SetBool(key_, value); }
+void ToggleStoredSetting::SaveToggleValue(bool value) {
+    StoredSettingsX::SetBool(key_, value);
+}
 
 }  // namespace kelvara::model

@@ -12,9 +12,10 @@ TEST(ClientOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(none.options->quitAfter);
     EXPECT_DOUBLE_EQ(none.options->fixedDt, 1.0 / 60.0);
 
-    auto all = ParseClientOptions({"--headless", "--data-dir", "/tmp/d", "--server-url", "http://127.0.0.1:1/api/",
-                                   "--storage-url", "http://127.0.0.1:2", "--quit-after", "1.5", "--log-file", "l.txt",
-                                   "--system-language", "de-DE", "--screenshot-dir", "shots", "--fixed-dt", "0.02"});
+    auto all = ParseClientOptions({"--headless", "--data-dir", "/tmp/d", "--server-url",
+                                   "http://127.0.0.1:1/api/", "--storage-url", "http://127.0.0.1:2",
+                                   "--quit-after", "1.5", "--log-file", "l.txt", "--system-language", "de-DE",
+                                   "--screenshot-dir", "shots", "--fixed-dt", "0.02"});
     ASSERT_TRUE(all.options) << all.message;
     const ClientOptions& o = *all.options;
     EXPECT_TRUE(o.headless);
@@ -52,9 +53,9 @@ TEST(ClientOptions, HelpListsTheOptionsAndExitsWithZero) {
     auto outcome = ParseClientOptions({"--help"});
     EXPECT_FALSE(outcome.options);
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* name : {"--headless", "--data-dir", "--resources", "--server-url", "--storage-url",
-                             "--quit-after", "--log-file", "--system-language", "--script", "--screenshot-dir",
-                             "--fixed-dt", "--camera-image"})
+    for (const char* name :
+         {"--headless", "--data-dir", "--resources", "--server-url", "--storage-url", "--quit-after",
+          "--log-file", "--system-language", "--script", "--screenshot-dir", "--fixed-dt", "--camera-image"})
         EXPECT_NE(outcome.message.find(name), std::string::npos) << name;
 }
 

@@ -16,10 +16,18 @@ namespace kelvara::core {
 namespace {
 namespace fs = std::filesystem;
 
-const char* const kAssets[] = {"GeneralConfig",       "ObjectStorageConfig", "LocalStorageConfig",
-                               "BackendConnectionConfig", "PushNotificationsConfig", "InternetConnectionConfig",
-                               "VersioningConfig",    "FeedbackConfig",      "PhotoEvidenceConfig",
-                               "InputConfig",         "CardRarityConfig",    "TutorialConfig",
+const char* const kAssets[] = {"GeneralConfig",
+                               "ObjectStorageConfig",
+                               "LocalStorageConfig",
+                               "BackendConnectionConfig",
+                               "PushNotificationsConfig",
+                               "InternetConnectionConfig",
+                               "VersioningConfig",
+                               "FeedbackConfig",
+                               "PhotoEvidenceConfig",
+                               "InputConfig",
+                               "CardRarityConfig",
+                               "TutorialConfig",
                                "QuizConfig"};
 
 // A resource root whose assets say almost nothing, so the constructor defaults show.
@@ -28,7 +36,8 @@ protected:
     void SetUp() override {
         fs::create_directories(scratch.path() / "Configs");
         for (const char* name : kAssets) Asset(name, "{}");
-        Asset("BackendConnectionConfig", R"({"WebApiBaseUrls": {"Dev": "http://dev.test/api/", "Prod": "http://prod.test/api/"}})");
+        Asset("BackendConnectionConfig",
+              R"({"WebApiBaseUrls": {"Dev": "http://dev.test/api/", "Prod": "http://prod.test/api/"}})");
         engine::Resources::SetRoot(scratch.path());
         Config::SetDeploymentOverrides({});
     }
@@ -64,7 +73,8 @@ TEST_F(ConfigTest, AbsentFieldsKeepTheConstructorDefaults) {
     EXPECT_EQ(config.BackendConnection().AudioProvider, "AudioProvider");
     EXPECT_EQ(config.BackendConnection().LocalizationProvider,
               "Zemora.KelvaraApp.Core.Localization.BackendLocalizationProvider");
-    EXPECT_EQ(config.BackendConnection().WebApiBaseUrl, "http://dev.test/api/");  // Dev is the default environment
+    EXPECT_EQ(config.BackendConnection().WebApiBaseUrl,
+              "http://dev.test/api/");  // Dev is the default environment
     EXPECT_TRUE(Config::PushNotifications().AutoRefresh);
     EXPECT_FLOAT_EQ(Config::PushNotifications().AutoRefreshStart, 10);
     EXPECT_FLOAT_EQ(Config::InternetConnection().StartTime, 5);
@@ -126,7 +136,8 @@ TEST_F(ConfigTest, EnvironmentsAndTheirBaseUrls) {
         Asset("BackendConnectionConfig",
               R"({"CurrentWebApiUrl": )" + std::to_string(c.environment) +
                   R"(, "WebApiBaseUrls": {"Dev": "http://dev.test/api/", "Prod": "http://prod.test/api/"},
-                  "DeveloperMachineName": ")" + c.machine + R"(",
+                  "DeveloperMachineName": ")" +
+                  c.machine + R"(",
                   "LocalLoopbackUrl": "http://127.0.0.1:63841/api/", "LocalDeveloperNetworkUrl": "http://10.0.0.2:5123/api/"})");
         Config& config = Make();
         if (c.expected.empty()) {
@@ -135,15 +146,19 @@ TEST_F(ConfigTest, EnvironmentsAndTheirBaseUrls) {
         }
         config.Init();
         EXPECT_EQ(config.BackendConnection().WebApiBaseUrl, c.expected) << c.environment;
-        EXPECT_EQ(config.BackendConnection().WebApiName(), WebApiUrlName(static_cast<WebApiUrl>(c.environment)));
+        EXPECT_EQ(config.BackendConnection().WebApiName(),
+                  WebApiUrlName(static_cast<WebApiUrl>(c.environment)));
     }
     EXPECT_EQ(WebApiUrlName(WebApiUrl::Prod), "Prod");
     EXPECT_EQ(WebApiUrlName(WebApiUrl::Sarvik), "Sarvik");
 }
 
 TEST_F(ConfigTest, DeploymentOverridesReplaceTheAssetValues) {
-    Asset("ObjectStorageConfig", R"({"Bucket": "kelvara", "Host": "http://127.0.0.1:4569/kelvara/", "AccessKey": "A", "SecretKey": "S"})");
-    Asset("InternetConnectionConfig", R"({"Url": "http://dev.test/api/version", "UrlDev": "http://elsewhere.test/ping"})");
+    Asset(
+        "ObjectStorageConfig",
+        R"({"Bucket": "kelvara", "Host": "http://127.0.0.1:4569/kelvara/", "AccessKey": "A", "SecretKey": "S"})");
+    Asset("InternetConnectionConfig",
+          R"({"Url": "http://dev.test/api/version", "UrlDev": "http://elsewhere.test/ping"})");
     setenv("KELVARA_S3_ACCESS_KEY", "ENVACCESS", 1);
     setenv("KELVARA_S3_SECRET_KEY", "ENVSECRET", 1);
     DeploymentOverrides overrides = DeploymentOverrides::FromEnvironment();
@@ -242,9 +257,9 @@ TEST_F(LanguageTest, ASetLanguageIsKeptAndStored) {
 
 TEST(LanguageKeyFromLocale, Table) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de", "De"},     {"de-CH", "De"},      {"DE_de", "De"},      {"zh", "Zh"},       {"zh_CN.UTF-8", "Zh"},
-        {"zh-Hans-HK", "Zh"}, {"zh-TW", "En"},  {"zh-Hant", "En"},    {"zh_HK", "En"},    {"fr-FR", "En"},
-        {"en_US_POSIX", "En"}, {"C", "En"},     {"", "En"},           {"dex", "En"},
+        {"de", "De"},          {"de-CH", "De"}, {"DE_de", "De"},   {"zh", "Zh"},    {"zh_CN.UTF-8", "Zh"},
+        {"zh-Hans-HK", "Zh"},  {"zh-TW", "En"}, {"zh-Hant", "En"}, {"zh_HK", "En"}, {"fr-FR", "En"},
+        {"en_US_POSIX", "En"}, {"C", "En"},     {"", "En"},        {"dex", "En"},
     };
     for (auto [locale, key] : cases) EXPECT_EQ(LanguageKeyFromLocale(locale), key) << locale;
 }

@@ -1,25 +1,24 @@
-#include "core/main.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "audio/audio_provider.h"
 #include "core/app_context.h"
 #include "core/config.h"
-#include "audio/audio_provider.h"
 #include "core/guid.h"
-#include "engine/time/frame_loop.h"
-#include "localization/localization_provider.h"
-#include "object_storage/object_storage_helper.h"
+#include "core/main.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/services/log.h"
+#include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 #include "engine/time/timing.h"
+#include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/setting_switches.h"
-#include "ui_toolkit/switch.h"
+#include "object_storage/object_storage_helper.h"
 #include "test_support.h"
+#include "ui_toolkit/switch.h"
 
 namespace kelvara::core {
 namespace {

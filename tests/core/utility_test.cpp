@@ -15,7 +15,9 @@
 namespace kelvara::core {
 namespace {
 
-engine::Color Rgba(int r, int g, int b, int a = 255) { return {r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
+engine::Color Rgba(int r, int g, int b, int a = 255) {
+    return {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+}
 
 TEST(ConvertFromHex, NotationsAndNames) {
     struct Case {
@@ -91,7 +93,8 @@ protected:
 };
 
 TEST_F(LoadTemplateTest, WorldPositionThenParentKeepsTheValuesAsLocal) {
-    engine::SceneObject* copy = Utility::LoadTemplate("Prefabs/Item", "Copy", parent, engine::Vector3{10, 20, 0}, 45.f);
+    engine::SceneObject* copy =
+        Utility::LoadTemplate("Prefabs/Item", "Copy", parent, engine::Vector3{10, 20, 0}, 45.f);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->name(), "Copy");
     EXPECT_EQ(copy->parent(), parent);
@@ -100,8 +103,9 @@ TEST_F(LoadTemplateTest, WorldPositionThenParentKeepsTheValuesAsLocal) {
 }
 
 TEST_F(LoadTemplateTest, LocalPlacementComesAfterAttaching) {
-    engine::SceneObject* copy = Utility::LoadTemplate("Prefabs/Item", "", parent, engine::Vector3{10, 20, 0}, 45.f,
-                                                      engine::Vector3{3, 3, 1}, engine::Vector3{-5, 6, 0}, -90.f);
+    engine::SceneObject* copy =
+        Utility::LoadTemplate("Prefabs/Item", "", parent, engine::Vector3{10, 20, 0}, 45.f,
+                              engine::Vector3{3, 3, 1}, engine::Vector3{-5, 6, 0}, -90.f);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->name(), "Item");  // an empty name keeps the template's
     EXPECT_EQ(copy->transform().localPosition(), (engine::Vector3{-5, 6, 0}));
@@ -132,9 +136,11 @@ TEST(InstantiateTypeByName, CreatesTheRegisteredClassAndNeverSubstitutes) {
     registry.RegisterService<ConcreteService, Service>("Tests.Core.ConcreteService");
     auto made = Utility::InstantiateTypeByName<Service>("Tests.Core.ConcreteService");
     EXPECT_NE(dynamic_cast<ConcreteService*>(made.get()), nullptr);
-    EXPECT_NE(Utility::InstantiateTypeByName<Service>("Tests.Core.ConcreteService"), made);  // a new one each time
+    EXPECT_NE(Utility::InstantiateTypeByName<Service>("Tests.Core.ConcreteService"),
+              made);  // a new one each time
     EXPECT_THROW(Utility::InstantiateTypeByName<Service>("Tests.Core.NoSuchService"), TypeNotFoundError);
-    EXPECT_THROW(Utility::InstantiateTypeByName<OtherService>("Tests.Core.ConcreteService"), InvalidCastError);
+    EXPECT_THROW(Utility::InstantiateTypeByName<OtherService>("Tests.Core.ConcreteService"),
+                 InvalidCastError);
 }
 
 TEST(Extensions, ChildPathsAndEdges) {

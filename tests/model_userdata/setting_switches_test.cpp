@@ -1,14 +1,15 @@
+#include "model/setting_switches.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
 
 #include "engine/scene/scene.h"
-#include "engine/storage/stored_settings.h"
-#include "engine/ui/selectable.h"
 #include "engine/services/app_info.h"
+#include "engine/storage/stored_settings.h"
 #include "engine/time/frame_loop.h"
-#include "model/setting_switches.h"
+#include "engine/ui/selectable.h"
 #include "model/toggle_stored_setting.h"
 #include "ui_toolkit/switch.h"
 
@@ -102,7 +103,8 @@ TEST(SettingSwitches, ShowTheStoredStateAndStoreEachFlip) {
     for (int i = 0; i < 30; ++i) engine::FrameLoop::Instance().RunFrame(1.f / 60);  // the knobs finish moving
     // The sound and hint switches vibrate on top of whatever the switch itself does.
     const int plain = deltas[2];
-    for (size_t i = 0; i < deltas.size(); ++i) EXPECT_EQ(deltas[i], plain + (cases[i].vibrates ? 1 : 0)) << cases[i].key;
+    for (size_t i = 0; i < deltas.size(); ++i)
+        EXPECT_EQ(deltas[i], plain + (cases[i].vibrates ? 1 : 0)) << cases[i].key;
     engine::StoredSettings::SetFile({});
     fs::remove(file);
 }

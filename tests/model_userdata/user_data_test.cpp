@@ -33,7 +33,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    void WriteFileText(const std::string& text) const { std::ofstream(folder / "LocalUserData.json") << text; }
+    void WriteFileText(const std::string& text) const {
+        std::ofstream(folder / "LocalUserData.json") << text;
+    }
     FileSystemUserDataStorage Open() const { return FileSystemUserDataStorage(config, folder); }
 
     core::LocalStorageConfigModel config;
@@ -47,8 +49,13 @@ TEST_F(UserDataTest, FirstStartCreatesTheUserAndTheSecondReadsItBack) {
         auto storage = Open();
         guid = storage.UserData.UserGuid;
         EXPECT_TRUE(core::IsGuid(guid));
-        EXPECT_EQ(guid, [&] { std::string l = guid; for (char& c : l) c = static_cast<char>(std::tolower(c)); return l; }());
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{"User Data not found. Creating user with guid " + guid});
+        EXPECT_EQ(guid, [&] {
+            std::string l = guid;
+            for (char& c : l) c = static_cast<char>(std::tolower(c));
+            return l;
+        }());
+        EXPECT_EQ(log.Lines(),
+                  std::vector<std::string>{"User Data not found. Creating user with guid " + guid});
         EXPECT_EQ(FileText(), "{\n  \"UserGuid\": \"" + guid + "\"\n}");
     }
     engine::LogCapture log;
@@ -132,8 +139,8 @@ TEST(StoredSettingsX, BooleansAreOneAndZero) {
     EXPECT_EQ(engine::StoredSettings::GetInt("off"), 0);
     engine::StoredSettings::SetInt("two", 2);
     engine::StoredSettings::SetInt("minus", -1);
-    const std::pair<const char*, bool> reads[] = {{"on", true}, {"off", false}, {"two", false}, {"minus", false},
-                                                  {"missing", false}};
+    const std::pair<const char*, bool> reads[] = {
+        {"on", true}, {"off", false}, {"two", false}, {"minus", false}, {"missing", false}};
     for (auto [key, expected] : reads) EXPECT_EQ(StoredSettingsX::GetBool(key), expected) << key;
     engine::StoredSettings::SetFile({});
     fs::remove(file);
