@@ -190,3 +190,60 @@ TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// The window path draws through the same calls; SDL's dummy video driver stands in for a display.
+TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RendererOptions o;
+    o.headless = false;
+    o.width = 270;
+    o.height = 480;
+    auto r = Renderer::Create(o);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->headless());
+    EXPECT_NE(r->NativeWindow(), nullptr);
+    EXPECT_EQ(r->width(), 270);
+    r->BeginFrame({10, 20, 30, 255});
+    RenderVertex v[3] = {{0, 0, {255, 0, 0, 255}, 0, 0}, {270, 0, {255, 0, 0, 255}, 0, 0}, {0, 480, {255, 0, 0, 255}, 0, 0}};
+    r->DrawTriangles(nullptr, v);
+    auto px = r->ReadPixels();
+    r->EndFrame();
+    ASSERT_EQ(px.size(), 270u * 480 * 4);
+    EXPECT_EQ(px[(10 * 270 + 10) * 4], 255);                 // inside the triangle
+    EXPECT_EQ(px[(470 * 270 + 260) * 4], 10);                // the clear colour
+    r->Resize(200, 300);
+    r->BeginFrame({0, 0, 0, 255});
+    r->EndFrame();
+    EXPECT_EQ(r->width(), 200);
+    EXPECT_EQ(r->height(), 300);
+}
+
+TEST(RendererTest, ClipRectanglesNest) {
+    RendererOptions o;
+    o.width = 100;
+    o.height = 100;
+    auto r = Renderer::Create(o);
+    ASSERT_TRUE(r);
+    r->BeginFrame({0, 0, 0, 255});
+    r->PushClip({10, 10, 50, 50});
+    r->PushClip({40, 40, 50, 50});  // intersects to 40..60
+    EXPECT_EQ(*r->CurrentClip(), (PixelRect{40, 40, 20, 20}));
+    RenderVertex quad[6] = {{0, 0, {255, 255, 255, 255}, 0, 0},   {100, 0, {255, 255, 255, 255}, 0, 0},
+                            {100, 100, {255, 255, 255, 255}, 0, 0}, {0, 0, {255, 255, 255, 255}, 0, 0},
+                            {100, 100, {255, 255, 255, 255}, 0, 0}, {0, 100, {255, 255, 255, 255}, 0, 0}};
+    r->DrawTriangles(nullptr, quad);
+    r->PopClip();
+    r->PopClip();
+    EXPECT_EQ(r->CurrentClip(), nullptr);
+    auto px = r->ReadPixels();
+    auto red = [&](int x, int y) { return px[(static_cast<size_t>(y) * 100 + x) * 4]; };
+    EXPECT_EQ(red(50, 50), 255);
+    EXPECT_EQ(red(30, 30), 0);
+    EXPECT_EQ(red(65, 65), 0);
+}
+
+}  // namespace
+}  // namespace engine

@@ -190,12 +190,13 @@ void Renderer::BeginFrame(Color32 clear) {
     ++m.frameNo;
     m.drawCalls = 0;
     if (!m.headless) {
+        // The output size is the window's only while no target texture is set.
+        SDL_SetRenderTarget(m.renderer, nullptr);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(m.renderer, &w, &h);
         if (w > 0 && h > 0 && (w != m.width || h != m.height)) {
             m.width = w;
             m.height = h;
-            SDL_SetRenderTarget(m.renderer, nullptr);
             m.MakeFrameTexture();
         }
         SDL_SetRenderTarget(m.renderer, m.frame);
