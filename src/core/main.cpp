@@ -78,6 +78,20 @@ engine::Task<void> Main::Init3rdPartyPlugins() {
     co_return;
 }
 
+void Main::ReloadData() {
+    auto* context = KelvaraAppContext::Instance();
+    if (!context) return;
+    if (!context->LocalizationManager().IsReady()) context->LoadLocalization([](bool) {}).Forget();
+    // The data provider's Reload follows here, when it is not ready, once it is part of the context.
+}
+
+void Main::ShowPauseMenu() {
+    auto* context = KelvaraAppContext::Instance();
+    if (!context) return;
+    context->AudioProvider().Play("click");
+    // The data provider's developer information panel opens here once it is part of the context.
+}
+
 void Main::StartGame() {
     // 1. The metric event "session_start" ("version" = 1) is recorded here with the metrics.
     // 2.

@@ -22,6 +22,10 @@ public:
     void StartGame();
     engine::Task<void> Init3rdPartyPlugins();
 
+    // For controls of the scene: reloads what is not ready, and opens the developer panel.
+    void ReloadData();
+    void ShowPauseMenu();
+
     // True once the whole sequence has run and the first screen was asked for.
     bool Started() const { return started_; }
 

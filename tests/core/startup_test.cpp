@@ -83,6 +83,16 @@ TEST_F(StartupTest, FirstLaunchSetsUpTheUserAndTheDefaults) {
     EXPECT_FLOAT_EQ(engine::Timing::Instance().SlowUpdateInterval(), 1.0f);
 }
 
+TEST_F(StartupTest, ReloadDataLoadsTheTextsAgainWhileTheyAreNotReady) {
+    Main* main = BuildScene();
+    RunUntilStarted(main);
+    ASSERT_TRUE(main->Started());
+    engine::LogCapture log;
+    main->ReloadData();
+    EXPECT_TRUE(log.Contains("Database string in Context = "));
+    for (int i = 0; i < 60; ++i) engine::FrameLoop::Instance().RunFrame(1.f / 60);  // let the request finish
+}
+
 TEST_F(StartupTest, APlayersPhotoChoiceIsKept) {
     engine::StoredSettings::SetInt("photo_evidence_local_save", 0);
     Main* main = BuildScene();
