@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/async/task.h"
+#include "model/card_model.h"
 
 namespace kelvara::core {
 
@@ -154,7 +155,7 @@ BOOST_DESCRIBE_STRUCT(VersioningConfigModel, (), (Version))
 
 struct FeedbackConfigModel {
     bool ShowRandomOverride = false;
-    int32_t ShowTypeOverride = 0;  // a FeedbackTypes value; 0 (NONE) keeps each card's own
+    model::FeedbackTypes ShowTypeOverride = model::FeedbackTypes::NONE;  // NONE keeps each card's own
 };
 BOOST_DESCRIBE_STRUCT(FeedbackConfigModel, (), (ShowRandomOverride, ShowTypeOverride))
 
@@ -177,7 +178,7 @@ BOOST_DESCRIBE_STRUCT(InputConfigModel, (), (touchSensitivity, clampValue))
 
 // Decorations shown on a card face of one rarity: resource paths of three templates.
 struct RarityProperties {
-    int32_t rarity = 0;  // a CardRarity value: Common 0, Rare 1, Epic 2, Legendary 3
+    model::CardRarity rarity = model::CardRarity::Common;
     std::string frame;
     std::string blink;
     std::string particles;

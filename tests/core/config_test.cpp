@@ -80,14 +80,14 @@ TEST_F(ConfigTest, AbsentFieldsKeepTheConstructorDefaults) {
     EXPECT_FLOAT_EQ(Config::InternetConnection().StartTime, 5);
     EXPECT_FLOAT_EQ(Config::InternetConnection().RepeatTime, 10);
     EXPECT_EQ(Config::InternetConnection().TriesMax, 3);
-    EXPECT_EQ(Config::Feedback().ShowTypeOverride, 0);
+    EXPECT_EQ(Config::Feedback().ShowTypeOverride, model::FeedbackTypes::NONE);
     EXPECT_FALSE(Config::PhotoEvidence().ShowAlways);
     EXPECT_FLOAT_EQ(Config::Input().touchSensitivity.x, 0.4f);
     EXPECT_FLOAT_EQ(Config::Input().touchSensitivity.y, 1.0f);
     EXPECT_FLOAT_EQ(Config::Input().clampValue, 40);
     EXPECT_EQ(Config::CardRarity().rarityToOverride, -1);
     ASSERT_EQ(Config::CardRarity().rarityConfigs.size(), 1u);  // keys match ignoring case
-    EXPECT_EQ(Config::CardRarity().rarityConfigs[0].rarity, 3);
+    EXPECT_EQ(Config::CardRarity().rarityConfigs[0].rarity, model::CardRarity::Legendary);
     EXPECT_EQ(Config::CardRarity().rarityConfigs[0].frame, "Prefabs/F");
     EXPECT_EQ(Config::Tutorial().TutorialNotActivePrefs, "isTutorialNotActive");
     EXPECT_FALSE(Config::Quiz().showAlways);
