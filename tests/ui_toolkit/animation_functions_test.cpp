@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/graphic.h"
 #include "engine/scene/scene.h"
+#include "engine/services/log.h"
+#include "engine/ui/image.h"
 #include "engine/scene/scene_object.h"
 #include "ui_toolkit/beziers.h"
 
@@ -78,6 +81,18 @@ TEST(AnimationFunctions, TransformHelpersWriteTheClampedEasedValue) {
   EXPECT_EQ(rt.sizeDelta(), engine::Vector2(200, 100));
   EXPECT_EQ(AnimationFunctions::LerpColor({0, 0, 0, 0}, {1, 1, 1, 1}, Ease::LINEAR, 0.25f),
             engine::Color(0.25f, 0.25f, 0.25f, 0.25f));
+
+  auto* group = rt.gameObject().AddComponent<engine::CanvasGroup>();
+  AnimationFunctions::LerpAlpha(*group, 1, 0, Ease::LINEAR, 0.75f);
+  EXPECT_FLOAT_EQ(group->alpha, 0.25f);
+  // The image form starts from the image's current colour each call, so it converges.
+  auto* image = rt.gameObject().AddComponent<engine::Image>();
+  image->SetColor({0, 0, 0, 1});
+  engine::LogCapture logs;
+  AnimationFunctions::LerpColor(*image, {1, 1, 1, 1}, Ease::LINEAR, 0.5f);
+  AnimationFunctions::LerpColor(*image, {1, 1, 1, 1}, Ease::LINEAR, 0.5f);
+  EXPECT_EQ(image->color(), engine::Color(0.75f, 0.75f, 0.75f, 1));
+  EXPECT_EQ(logs.Lines(), (std::vector<std::string>{"Lerping", "Lerping"}));
 }
 
 TEST(Beziers, PolynomialAndClampedFormsAgreeInsideTheRange) {
