@@ -235,8 +235,10 @@ TEST(TimeSpanText, FormatsAndParsesTheTimeSpanForm) {
     EXPECT_EQ(engine::json::ParseTimeSpan("3"), TimeSpan(72h));  // days alone
     EXPECT_EQ(engine::json::ParseTimeSpan("01:02"), TimeSpan(1h + 2min));
     EXPECT_EQ(engine::json::FormatTimeSpan(TimeSpan::min()), "-10675199.02:48:05.4775808");
+    EXPECT_EQ(engine::json::ParseTimeSpan("-10675199.02:48:05.4775808"), TimeSpan::min());
+    EXPECT_EQ(engine::json::ParseTimeSpan("10675199.02:48:05.4775807"), TimeSpan::max());
     for (const char* bad : {"", "-", "1:2:3", "00:60:00", "24:00:00", "1.2.3", "00:00:00.", "99999999999.00:00:00",
-                            "00:00:00x"})
+                            "00:00:00x", "10675199.02:48:05.4775808", "10675199.23:59:59"})
         EXPECT_FALSE(engine::json::ParseTimeSpan(bad)) << bad;
 }
 
@@ -265,7 +267,8 @@ TEST(DateTimeText, ReadsAsUtcAndWritesIso) {
     EXPECT_EQ(engine::json::FormatDateTime(Utc(1969, 12, 31, 23, 59, 59) + TimeSpan(5'000'000)),
               "1969-12-31T23:59:59.5Z");
     for (const char* bad : {"", "2024", "2024-13-01", "2023-02-29", "2024-05-01T25:00:00", "2024-05-01X12:00",
-                            "2024-05-01T12:00:00+2", "2024-05-01T12:00:00Zjunk"})
+                            "2024-05-01T12:00:00+2", "2024-05-01T12:00:00Zjunk",
+                            "0001-01-01T00:00:00+01:00", "9999-12-31T23:00:00-02:00"})
         EXPECT_FALSE(engine::json::ParseDateTime(bad)) << bad;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "engine/json/json_impl.h"
 
@@ -156,10 +157,14 @@ std::optional<TimeSpan> ParseTimeSpan(std::string_view s) {
         }
         if (pos != s.size() || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
     }
-    std::int64_t total =
-        ((static_cast<std::int64_t>(days) * 24 + hours) * 60 + minutes) * 60 + seconds;
-    std::int64_t ticks = total * kTicksPerSecond + fraction;
-    return TimeSpan(negative ? -ticks : ticks);
+    // Wide arithmetic: the largest day count with a late hour would overflow 64-bit ticks.
+    using Wide = unsigned __int128;
+    Wide total = ((static_cast<Wide>(days) * 24 + hours) * 60 + minutes) * 60 + seconds;
+    Wide ticks = total * kTicksPerSecond + static_cast<Wide>(fraction);
+    const Wide limit = static_cast<Wide>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    if (ticks > limit) return std::nullopt;
+    if (negative) return TimeSpan(static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(ticks)));
+    return TimeSpan(static_cast<std::int64_t>(ticks));
 }
 
 std::string FormatDateTime(DateTime value) {
@@ -239,6 +244,10 @@ std::optional<DateTime> ParseDateTime(std::string_view s) {
     }
     std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     std::int64_t secs = days * kSecondsPerDay + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+    // An offset must not carry the instant out of years 1 to 9999, the range dates are written in.
+    static const std::int64_t kFirst = DaysFromCivil(1, 1, 1) * kSecondsPerDay;
+    static const std::int64_t kEnd = DaysFromCivil(10000, 1, 1) * kSecondsPerDay;
+    if (secs < kFirst || secs >= kEnd) return std::nullopt;
     return DateTime(TimeSpan(secs * kTicksPerSecond + fraction));
 }
 
