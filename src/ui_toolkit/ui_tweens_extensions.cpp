@@ -37,19 +37,34 @@ void UITweensExtensions::CompleteRunning(engine::Button& button) {
   for (auto& t : running) t.Complete(true);
 }
 
-void UITweensExtensions::SetAlpha(engine::Button& button, float alpha) {
-  // The images of the button and its shown descendants, and its first text.
-  for (auto* image : button.gameObject().GetComponentsInChildren<engine::Image>(false)) {
-    auto c = image->color();
-    c.a = alpha;
-    image->SetColor(c);
+namespace {
+
+// The images of the button and its shown descendants, and its first text, taken when a fade
+// starts.
+struct FadeTargets {
+  std::vector<engine::Handle<engine::Image>> images;
+  engine::Handle<engine::Text> text;
+
+  explicit FadeTargets(engine::Button& button) {
+    for (auto* image : button.gameObject().GetComponentsInChildren<engine::Image>(false)) images.emplace_back(image);
+    text = engine::Handle<engine::Text>(button.gameObject().GetComponentInChildren<engine::Text>(false));
   }
-  if (auto* text = button.gameObject().GetComponentInChildren<engine::Text>(false)) {
-    auto c = text->color();
-    c.a = alpha;
-    text->SetColor(c);
+  void SetAlpha(float alpha) const {
+    for (auto& image : images) {
+      if (!image) continue;
+      auto c = image->color();
+      c.a = alpha;
+      image->SetColor(c);
+    }
+    if (text) {
+      auto c = text->color();
+      c.a = alpha;
+      text->SetColor(c);
+    }
   }
-}
+};
+
+}  // namespace
 
 void UITweensExtensions::FadeIn(engine::Button& button, float duration) {
   // Finishing a running fade first: a fade-out in progress would otherwise hide the button
@@ -58,9 +73,7 @@ void UITweensExtensions::FadeIn(engine::Button& button, float duration) {
   if (button.gameObject().activeSelf()) return;
   button.gameObject().SetActive(true);
   engine::Handle<engine::Button> h(&button);
-  engine::Tween t = engine::TweenValue(0, 1, duration, [h](float a) {
-    if (h) SetAlpha(*h, a);
-  });
+  engine::Tween t = engine::TweenValue(0, 1, duration, [targets = FadeTargets(button)](float a) { targets.SetAlpha(a); });
   t.SetLink(&button.gameObject()).SetId(&button);
   t.OnComplete([h] {
     if (h) h->SetInteractable(true);
@@ -74,9 +87,7 @@ void UITweensExtensions::FadeOut(engine::Button& button, float duration, std::fu
   if (!button.gameObject().activeSelf()) return;
   button.SetInteractable(false);
   engine::Handle<engine::Button> h(&button);
-  engine::Tween t = engine::TweenValue(1, 0, duration, [h](float a) {
-    if (h) SetAlpha(*h, a);
-  });
+  engine::Tween t = engine::TweenValue(1, 0, duration, [targets = FadeTargets(button)](float a) { targets.SetAlpha(a); });
   t.SetLink(&button.gameObject()).SetId(&button);
   t.OnComplete([h, cb = std::move(cb)] {
     if (cb) cb();

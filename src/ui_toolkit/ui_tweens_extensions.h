@@ -38,7 +38,6 @@ class UITweensExtensions {
 
  private:
   static void CompleteRunning(engine::Button& button);
-  static void SetAlpha(engine::Button& button, float alpha);
 };
 
 // Fades of a single image or text; other graphics are ignored.
