@@ -1,7 +1,6 @@
 #include "object_storage/object_storage_helper.h"
 
 #include <openssl/evp.h>
-#include <pugixml.hpp>
 
 #include <cctype>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "engine/media/image_storage.h"
 #include "engine/services/log.h"
 #include "object_storage/aws4_request_signer.h"
+#include "object_storage/object_listing.h"
 
 namespace dravel {
 namespace {
@@ -148,19 +148,7 @@ engine::Task<std::vector<std::string>> ObjectStorageHelper::ListObjects(std::str
 }
 
 std::vector<std::string> ObjectStorageHelper::ReadListing(std::string_view xml, std::string_view prefix) {
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
-    if (!parsed)
-        throw std::runtime_error(std::string("[Object Storage] Unreadable listing answer: ") + parsed.description());
-    std::vector<std::string> keys;
-    // The listing result element (the root element, after the XML declaration).
-    for (pugi::xml_node node : document.document_element().children()) {
-        if (std::string_view(node.name()) != "Contents") continue;
-        // The first child is the "Key" element; its text, with character references decoded.
-        std::string key = node.first_child().child_value();
-        if (key != prefix) keys.push_back(std::move(key));
-    }
-    return keys;
+    return ReadObjectListing(xml, prefix);
 }
 
 std::string ObjectStorageHelper::SafeCacheRelativePath(const std::string& key) {

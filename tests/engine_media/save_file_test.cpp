@@ -110,6 +110,9 @@ TEST_F(SaveFileTest, UnreadableFilesAreLoggedAndStartEmpty) {
         {"not a save file", "hello world", good},
         {"empty file", "", good},
         {"damaged document", std::string("KSAV\x01\x00", 6) + "\xff\xff\xff\x7f", Settings(false, false), true},
+        {"repeated key", std::string("KSAV\x01\x00\x02\0\0\0", 10) + std::string("\x01\0\0\0k\x01\x01\0\0\0v", 11) +
+                             std::string("\x01\0\0\0k\x01\x01\0\0\0w", 11),
+         Settings(false, false), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,13 +52,19 @@ std::string JsonString(std::string_view s) {
 }
 
 struct OracleCase {
+    OracleCase(std::string name, std::string method, std::string uri, engine::HttpHeaders headers = {},
+               std::string body = {}, std::string service = "kelvara", std::string region = "us-east-1",
+               std::string oraclePathOverride = {})
+        : name(std::move(name)), method(std::move(method)), uri(std::move(uri)), headers(std::move(headers)),
+          body(std::move(body)), service(std::move(service)), region(std::move(region)),
+          oraclePathOverride(std::move(oraclePathOverride)) {}
     std::string name;
     std::string method;
     std::string uri;
     engine::HttpHeaders headers;
     std::string body;
-    std::string service = "kelvara";
-    std::string region = "us-east-1";
+    std::string service;
+    std::string region;
     // The oracle does not split query values at ","; the same request spelled with repeated names.
     std::string oraclePathOverride;
 };

@@ -190,7 +190,8 @@ struct Reader {
         for (std::uint32_t i = 0; ok && i < n; ++i) {
             std::string k = Text();
             std::string v = Text();
-            if (ok) m[std::move(k)] = std::move(v);
+            // We never write a key twice, so a repeated one means the bytes are not ours.
+            if (ok && !m.emplace(std::move(k), std::move(v)).second) ok = false;
         }
         return m;
     }
@@ -358,14 +359,14 @@ std::optional<std::map<std::string, SaveFile::Value, std::less<>>> SaveFile::Dec
                 for (std::uint32_t j = 0; r.ok && j < rows; ++j) {
                     std::string k = r.Text();
                     StringMap m = r.Map();
-                    if (r.ok) t[std::move(k)] = std::move(m);
+                    if (r.ok && !t.emplace(std::move(k), std::move(m)).second) r.ok = false;
                 }
                 value = std::move(t);
                 break;
             }
             default: r.ok = false;
         }
-        if (r.ok) values[std::move(key)] = std::move(value);
+        if (r.ok && !values.emplace(std::move(key), std::move(value)).second) r.ok = false;
     }
     if (!r.ok || r.pos != payload.size()) return std::nullopt;
     return values;
