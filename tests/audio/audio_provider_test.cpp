@@ -155,7 +155,7 @@ TEST_F(AudioProviderTest, UniqueSkipsAnEffectThatAlreadyPlays) {
 
 TEST_F(AudioProviderTest, VolumePitchAndAGivenSource) {
     provider_.Initialize();
-    provider_.Play("click", nullptr, false, 1, 1, false, true);
+    provider_.Play("click", nullptr, false, 1, 1, true, true);  // looping: source 0 stays busy
     EXPECT_FLOAT_EQ(Source(0).volume(), 0.66f);
     EXPECT_FLOAT_EQ(Source(0).pitch(), 1.2f);
     provider_.Play("background", nullptr, false, 1, 0.5f, true);
