@@ -181,8 +181,15 @@ void Dropdown::LoadFields(const Fields& f) {
     Selectable::LoadFields(f);
     if (f.Has("options")) {
         options.clear();
-        for (const auto& s : f.GetStrings("options")) options.push_back({s, nullptr});
-        for (const auto& o : f.GetObjects("options")) options.push_back({o.GetString("text"), nullptr});
+        // ["text", ...] or [{"text": ...}, ...]
+        std::string j = f.GetJson("options");
+        size_t bracket = j.find('[');
+        size_t first = bracket == std::string::npos ? bracket : j.find_first_not_of(" \t\r\n", bracket + 1);
+        if (first != std::string::npos && j[first] == '{') {
+            for (const auto& o : f.GetObjects("options")) options.push_back({o.GetString("text"), nullptr});
+        } else {
+            for (const auto& s : f.GetStrings("options")) options.push_back({s, nullptr});
+        }
     }
     if (f.Has("captionText")) captionText = f.GetRef<Text>("captionText");
     if (f.Has("captionImage")) captionImage = f.GetRef<Image>("captionImage");

@@ -197,9 +197,15 @@ void Image::LoadFields(const Fields& f) {
     if (f.Has("sprite")) {
         std::string path = f.GetString("sprite");
         SpriteBorder border;
-        auto b = f.GetFloats("border");  // left, top, right, bottom in pixels
-        if (b.size() == 4) border = {b[0], b[1], b[2], b[3]};
-        else if (b.size() == 1) border = {b[0], b[0], b[0], b[0]};
+        // [left, top, right, bottom] in pixels, or one number for all four.
+        std::string bj = f.GetJson("border");
+        if (bj.find('[') != std::string::npos) {
+            auto b = f.GetFloats("border");
+            if (b.size() == 4) border = {b[0], b[1], b[2], b[3]};
+        } else if (f.Has("border")) {
+            float v = f.GetFloat("border");
+            border = {v, v, v, v};
+        }
         if (!path.empty()) sprite_ = SpriteAssets::LoadSprite(path, border, f.GetFloat("pixelsPerUnit", 100));
     }
     type_ = TypeFromString(f.GetString("type"), type_);

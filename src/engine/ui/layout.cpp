@@ -49,14 +49,22 @@ LayoutSizes LayoutUtility::GetSizes(const SceneObject& object, int axis) {
 }
 
 void LayoutGroup::LoadFields(const Fields& f) {
-    auto p = f.GetFloats("padding");  // left, right, top, bottom
-    if (p.size() == 4) padding = {p[0], p[1], p[2], p[3]};
-    else if (p.size() == 1) padding = {p[0], p[0], p[0], p[0]};
-    Fields po = f.GetObject("padding");
-    padding.left = po.GetFloat("left", padding.left);
-    padding.right = po.GetFloat("right", padding.right);
-    padding.top = po.GetFloat("top", padding.top);
-    padding.bottom = po.GetFloat("bottom", padding.bottom);
+    // [left, right, top, bottom], one number for all, or {"left": .., ...}.
+    std::string padJson = f.GetJson("padding");
+    size_t first = padJson.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && padJson[first] == '{') {
+        Fields po = f.GetObject("padding");
+        padding.left = po.GetFloat("left", padding.left);
+        padding.right = po.GetFloat("right", padding.right);
+        padding.top = po.GetFloat("top", padding.top);
+        padding.bottom = po.GetFloat("bottom", padding.bottom);
+    } else if (first != std::string::npos && padJson[first] == '[') {
+        auto p = f.GetFloats("padding");
+        if (p.size() == 4) padding = {p[0], p[1], p[2], p[3]};
+    } else if (f.Has("padding")) {
+        float v = f.GetFloat("padding");
+        padding = {v, v, v, v};
+    }
     childAlignment = TextAnchorFromString(f.GetString("childAlignment"), childAlignment);
     SetEnabled(f.GetBool("enabled", enabled()));
 }

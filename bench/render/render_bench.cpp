@@ -1,0 +1,82 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderer.h"
+#include "engine/render/text_layout.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace {
+
+using namespace engine;
+
+struct Screen {
+    Scene scene;
+    std::unique_ptr<Renderer> renderer;
+    std::vector<Text*> texts;
+
+    Screen() {
+        RendererOptions o;
+        o.width = 540;
+        o.height = 960;
+        renderer = Renderer::Create(o);
+        scene.SetScreenSize({540, 960});
+        SceneObject* canvas = SceneObject::Create("Canvas");
+        canvas->transform().SetScreenCanvas(true);
+        auto tex = Texture2D::Create(64, 64, {255, 255, 255, 255});
+        auto sprite = Sprite::Create(tex, {0, 0, 64, 64}, {}, 100, {24, 24, 24, 24});
+        for (int i = 0; i < 40; ++i) {
+            SceneObject* row = SceneObject::Create("Row", canvas);
+            row->transform().SetAnchoredPosition({0, 900.0f - i * 45});
+            row->transform().SetSizeDelta({1000, 44});
+            auto* img = row->AddComponent<Image>();
+            img->SetSprite(sprite);
+            img->SetType(Image::Type::Sliced);
+            SceneObject* label = SceneObject::Create("Label", row);
+            label->transform().SetSizeDelta({960, 44});
+            auto* t = label->AddComponent<Text>();
+            t->SetText("Mission " + std::to_string(i) + ": <b>play</b> three cards");
+            t->SetFontSize(28);
+            texts.push_back(t);
+        }
+    }
+    void Draw() {
+        renderer->BeginFrame({246, 241, 234, 255});
+        DrawScene(*renderer, scene);
+        renderer->EndFrame();
+    }
+};
+
+void BM_StaticScreen(benchmark::State& state) {
+    Screen s;
+    s.Draw();
+    for (auto _ : state) s.Draw();
+}
+BENCHMARK(BM_StaticScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenWithEveryTextChanging(benchmark::State& state) {
+    Screen s;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        for (auto* t : s.texts) t->SetText("Mission " + std::to_string(n) + ": <b>play</b> three cards");
+        s.Draw();
+    }
+}
+BENCHMARK(BM_ScreenWithEveryTextChanging)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutText(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) text += "word 字 ";
+    TextLayoutSettings s;
+    for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s, 900, 10000));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LayoutText)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
