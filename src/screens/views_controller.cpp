@@ -7,6 +7,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
 #include "engine/services/log.h"
+#include "notifications/pop_up_preview.h"
 
 namespace kelvara::screens {
 
@@ -126,6 +127,7 @@ void RegisterScreensTypes() {
     registry.RegisterComponent<ReconnectView>(ReconnectView::kFullTypeName);
     registry.RegisterComponent<ReturnButton>(ReturnButton::kFullTypeName);
     registry.RegisterComponent<UILoadingOverlay>(UILoadingOverlay::kFullTypeName);
+    notifications::RegisterPopUpTypes();
 }
 
 }  // namespace kelvara::screens

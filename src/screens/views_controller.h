@@ -96,7 +96,7 @@ private:
     ReconnectView::RefreshFunction defaultRefresh_;
 };
 
-// Registers the framework's components by their full names.
+// Registers the framework's components, and the pop-up's, by their full names.
 void RegisterScreensTypes();
 
 }  // namespace kelvara::screens
