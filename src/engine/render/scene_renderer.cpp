@@ -76,7 +76,10 @@ bool RenderSystem::Start(const RendererOptions& options) {
     if (!renderer_) return false;
     auto& loop = FrameLoop::Instance();
     inputHook_ = loop.AddHook(FramePhase::Input, [this] { SyncScreenSize(); }, -1000);
-    renderHook_ = loop.AddHook(FramePhase::Render, [this] { RenderFrame(); });
+    drawEachFrame_ = !options.headless;
+    renderHook_ = loop.AddHook(FramePhase::Render, [this] {
+        if (drawEachFrame_) RenderFrame();
+    });
     SyncScreenSize();
     return true;
 }
@@ -111,7 +114,7 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
         Log::Error("Renderer: no renderer for the screenshot " + path);
         return false;
     }
-    if (!drewFrame_) RenderFrame();
+    if (!drewFrame_ || !drawEachFrame_) RenderFrame();
     return renderer_->SaveScreenshot(path);
 }
 

@@ -23,12 +23,18 @@ public:
     void Stop();
     Renderer* renderer() const { return renderer_.get(); }
 
+    // Window mode draws every frame; headless draws only when a frame is asked for (a
+    // screenshot), since nobody sees the others and software drawing is the dearest part.
+    bool drawEachFrame() const { return drawEachFrame_; }
+    void SetDrawEachFrame(bool v) { drawEachFrame_ = v; }
+
     Color32 clearColor() const { return clear_; }
     void SetClearColor(Color32 c) { clear_ = c; }
 
     // Draws the active scene now (also what the render phase does).
     void RenderFrame();
-    // Saves the last drawn frame as PNG (draws one first if none was drawn).
+    // Saves the frame as PNG: the last drawn one in window mode, the scene as it is now
+    // when frames are not drawn each frame.
     bool SaveScreenshot(const std::string& path);
 
 private:
@@ -40,6 +46,7 @@ private:
     int inputHook_ = 0;
     int renderHook_ = 0;
     bool drewFrame_ = false;
+    bool drawEachFrame_ = true;
 };
 
 }  // namespace engine
