@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/services/log.h"
@@ -207,6 +208,33 @@ void Renderer::BeginFrame(Color32 clear) {
     SDL_RenderClear(m.renderer);
 }
 
+namespace {
+bool Same(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
+// An axis-aligned, unrotated quad of one colour as written by Mesh::AddQuad (bottom-left,
+// top-left, top-right, bottom-right), whose texture region falls on whole texels: it can be
+// copied as a rectangle, which a software renderer does far faster than two triangles.
+bool AsRectCopy(const RenderVertex* q, const Texture2D* tex, SDL_Rect& dst, SDL_Rect& src) {
+    if (!(q[0].color == q[1].color && q[0].color == q[2].color && q[0].color == q[3].color)) return false;
+    if (!Same(q[0].x, q[1].x) || !Same(q[2].x, q[3].x) || !Same(q[1].y, q[2].y) || !Same(q[0].y, q[3].y)) return false;
+    if (!(q[0].x < q[2].x) || !(q[1].y < q[0].y)) return false;  // not mirrored
+    // Edges rounded the same way for every quad, so 9-slice neighbours meet without seams.
+    int x0 = static_cast<int>(std::lround(q[0].x)), x1 = static_cast<int>(std::lround(q[2].x));
+    int y0 = static_cast<int>(std::lround(q[1].y)), y1 = static_cast<int>(std::lround(q[0].y));
+    dst = {x0, y0, x1 - x0, y1 - y0};
+    if (!tex) return true;
+    if (!Same(q[0].u, q[1].u) || !Same(q[2].u, q[3].u) || !Same(q[1].v, q[2].v) || !Same(q[0].v, q[3].v)) return false;
+    float su0 = q[0].u * tex->width(), su1 = q[2].u * tex->width();
+    float sv0 = q[1].v * tex->height(), sv1 = q[0].v * tex->height();
+    if (!(su0 < su1) || !(sv0 < sv1)) return false;
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 0.01f; };
+    if (!whole(su0) || !whole(su1) || !whole(sv0) || !whole(sv1)) return false;
+    src = {static_cast<int>(std::lround(su0)), static_cast<int>(std::lround(sv0)),
+           static_cast<int>(std::lround(su1 - su0)), static_cast<int>(std::lround(sv1 - sv0))};
+    return true;
+}
+}  // namespace
+
 void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVertex> vertices,
                              std::span<const int> indices) {
     Impl& m = *impl_;
@@ -218,19 +246,66 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         tex = m.Upload(*texture);
         if (!tex) return;
     }
-    static_assert(sizeof(SDL_Color) == 4);
-    // SDL_Vertex is {SDL_FPoint, SDL_Color, SDL_FPoint}: convert (layout differs in order).
     thread_local std::vector<SDL_Vertex> sv;
-    sv.resize(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const auto& v = vertices[i];
-        sv[i].position = {v.x, v.y};
-        sv[i].color = {v.color.r, v.color.g, v.color.b, v.color.a};
-        sv[i].tex_coord = {v.u, v.v};
+    thread_local std::vector<int> si;
+    sv.clear();
+    si.clear();
+    auto toSdl = [](const RenderVertex& v) {
+        SDL_Vertex o;
+        o.position = {v.x, v.y};
+        o.color = {v.color.r, v.color.g, v.color.b, v.color.a};
+        o.tex_coord = {v.u, v.v};
+        return o;
+    };
+    auto flush = [&] {
+        if (si.empty() && sv.empty()) return;
+        SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()), si.empty() ? nullptr : si.data(),
+                           static_cast<int>(si.size()));
+        ++m.drawCalls;
+        sv.clear();
+        si.clear();
+    };
+    if (indices.empty()) {
+        for (const auto& v : vertices) sv.push_back(toSdl(v));
+        flush();
+        return;
     }
-    SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()),
-                       indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
-    ++m.drawCalls;
+    // Quads of the AddQuad pattern go out as rectangle copies, the rest as triangles, in order.
+    size_t i = 0;
+    const size_t n = indices.size();
+    while (i < n) {
+        bool quad = i + 6 <= n;
+        int a = indices[i];
+        if (quad) {
+            quad = a >= 0 && static_cast<size_t>(a) + 3 < vertices.size() && indices[i + 1] == a + 1 &&
+                   indices[i + 2] == a + 2 && indices[i + 3] == a + 2 && indices[i + 4] == a + 3 && indices[i + 5] == a;
+        }
+        SDL_Rect dst, src;
+        if (quad && AsRectCopy(&vertices[static_cast<size_t>(a)], texture, dst, src)) {
+            flush();
+            const Color32& c = vertices[static_cast<size_t>(a)].color;
+            if (tex) {
+                SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(tex, c.a);
+                SDL_RenderCopy(m.renderer, tex, &src, &dst);
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+            } else {
+                SDL_SetRenderDrawColor(m.renderer, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRect(m.renderer, &dst);
+            }
+            ++m.drawCalls;
+            i += 6;
+            continue;
+        }
+        for (size_t k = 0; k < 3 && i < n; ++k, ++i) {
+            int idx = indices[i];
+            if (idx < 0 || static_cast<size_t>(idx) >= vertices.size()) continue;
+            si.push_back(static_cast<int>(sv.size()));
+            sv.push_back(toSdl(vertices[static_cast<size_t>(idx)]));
+        }
+    }
+    flush();
 }
 
 void Renderer::PushClip(const PixelRect& rect) {
