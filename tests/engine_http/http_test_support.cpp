@@ -70,6 +70,8 @@ RecordingServer::RecordingServer() : impl_(std::make_unique<Impl>()) {
     impl->server.set_keep_alive_max_count(1);
     port_ = impl->server.bind_to_any_port("127.0.0.1");
     impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // stop() is a no-op until the accept loop runs, so the destructor could wait forever.
+    while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 RecordingServer::~RecordingServer() {
