@@ -171,6 +171,33 @@ TEST_F(WidgetsTest, ScrollRectNormalizedPositionFollowsTheContent) {
     EXPECT_NEAR(sr->verticalNormalizedPosition(), 0, 1e-3f);
     es.PointerUp(c + Vector2{0, 900});
     EXPECT_FALSE(sr->dragging());
+
+    // With inertia a flick keeps moving after the release, slowing down; an elastic edge
+    // pulls the content back.
+    sr->inertia = true;
+    sr->movementType = ScrollRect::MovementType::Elastic;
+    sr->SetVerticalNormalizedPosition(1);
+    Frame();
+    es.PointerDown(c);
+    for (int i = 1; i <= 4; ++i) {
+        es.PointerMove(c + Vector2{0, 20.0f * i});
+        Frame();
+    }
+    es.PointerUp(c + Vector2{0, 80});
+    float released = content->transform().anchoredPosition().y;
+    Frame();
+    float after1 = content->transform().anchoredPosition().y;
+    Frame();
+    float after2 = content->transform().anchoredPosition().y;
+    EXPECT_GT(after1, released);
+    EXPECT_GT(after2 - after1, 0);
+    EXPECT_LT(after2 - after1, after1 - released);
+    for (int i = 0; i < 600; ++i) Frame();
+    EXPECT_NEAR(sr->velocity().y, 0, 1e-3f);
+    EXPECT_GE(sr->verticalNormalizedPosition(), -1e-3f);
+    content->transform().SetAnchoredPosition({0, 900});  // past the end
+    for (int i = 0; i < 120; ++i) Frame();
+    EXPECT_NEAR(content->transform().anchoredPosition().y, 600, 1.0f);
 }
 
 TEST_F(WidgetsTest, ButtonsTogglesAndSlidersHonourInteractable) {

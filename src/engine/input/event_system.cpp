@@ -293,7 +293,9 @@ void EventSystem::PumpSdl() {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 KeyCode k = FromSdl(e.key.keysym.sym);
-                if (k != KeyCode::None) Key(k, e.type == SDL_KEYDOWN);
+                if (k == KeyCode::None) break;
+                if (e.type == SDL_KEYDOWN && e.key.repeat) Input::RepeatKey(k);
+                else Key(k, e.type == SDL_KEYDOWN);
                 break;
             }
             case SDL_TEXTINPUT:

@@ -86,6 +86,11 @@ void Input::SetKey(KeyCode key, bool down) {
     }
 }
 
+void Input::RepeatKey(KeyCode key) {
+    S().held.insert(static_cast<int>(key));
+    S().down.insert(static_cast<int>(key));
+}
+
 void Input::AddText(std::string_view utf8) { S().text.append(utf8); }
 void Input::SetPointer(Vector2 position) { S().pointer = position; }
 void Input::SetPointerButton(bool down) {

@@ -49,6 +49,8 @@ public:
     // Fed by the event system.
     static void BeginFrame();
     static void SetKey(KeyCode key, bool down);
+    // A held key repeating (the keyboard's auto-repeat): counts as pressed again this frame.
+    static void RepeatKey(KeyCode key);
     static void AddText(std::string_view utf8);
     static void SetPointer(Vector2 position);
     static void SetPointerButton(bool down);
