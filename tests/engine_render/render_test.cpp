@@ -176,6 +176,26 @@ TEST_F(RenderTest, StaticFrameReusesTexturesAndTextRaster) {
     renderer->EndFrame();
     EXPECT_EQ(text->rasterCount(), 2u);
     EXPECT_EQ(renderer->TextureUploads(), 3);
+
+    // A scale animation in small steps reuses the texture; big steps and the final size redraw.
+    auto draw = [&] {
+        renderer->BeginFrame(kClear);
+        DrawScene(*renderer, scene);
+        renderer->EndFrame();
+    };
+    text->transform().SetLocalScale({1.02f, 1.02f, 1});
+    draw();
+    EXPECT_EQ(text->rasterCount(), 2u);
+    text->transform().SetLocalScale({1.3f, 1.3f, 1});
+    draw();
+    EXPECT_EQ(text->rasterCount(), 3u);
+    text->transform().SetLocalScale({1.31f, 1.31f, 1});
+    draw();
+    EXPECT_EQ(text->rasterCount(), 3u);
+    draw();  // held still: drawn at its exact size
+    EXPECT_EQ(text->rasterCount(), 4u);
+    draw();
+    EXPECT_EQ(text->rasterCount(), 4u);
 }
 
 TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {

@@ -37,7 +37,13 @@ const TextLayout& Text::layout() {
 void Text::PopulateMesh(Mesh& mesh, float pixelScale) {
     const TextLayout& l = layout();
     if (l.glyphs.empty()) return;
-    if (!rasterValid_ || std::fabs(rasterScale_ - pixelScale) > 1e-3f) {
+    // While the on-screen scale animates, small steps reuse the texture (drawn scaled); once
+    // the scale holds still, the text is drawn again at its exact size.
+    bool scaleOff = std::fabs(rasterScale_ - pixelScale) > 1e-3f;
+    bool bigStep = rasterScale_ <= 0 || std::fabs(pixelScale / rasterScale_ - 1) > 0.05f;
+    bool settled = std::fabs(lastScale_ - pixelScale) <= 1e-4f;
+    lastScale_ = pixelScale;
+    if (!rasterValid_ || (scaleOff && (bigStep || settled))) {
         rasterBox_ = RasterizeText(l, pixelScale, *texture_);
         rasterScale_ = pixelScale;
         rasterValid_ = true;

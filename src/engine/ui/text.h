@@ -73,6 +73,7 @@ private:
     // Texture cache.
     bool rasterValid_ = false;
     float rasterScale_ = 0;
+    float lastScale_ = 0;
     TextBox rasterBox_;
     size_t rasterCount_ = 0;
     // Preferred size cache.
