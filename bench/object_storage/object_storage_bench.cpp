@@ -32,7 +32,8 @@ void BM_SignGet(benchmark::State& state) {
     AWS4RequestSigner signer("S3RVER", "S3RVER");
     signer.SetFixedTime(std::chrono::system_clock::time_point{} + std::chrono::hours(480000));
     for (auto _ : state) {
-        engine::HttpRequestMessage r{"GET", "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/avatar 07.png", {}, ""};
+        engine::HttpRequestMessage r{
+            "GET", "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/avatar 07.png", {}, ""};
         signer.Sign(r, "kelvara", "us-east-1");
         benchmark::DoNotOptimize(r.headers.back().second.data());
     }
@@ -45,7 +46,8 @@ void BM_SignPut64KiB(benchmark::State& state) {
     signer.SetFixedTime(std::chrono::system_clock::time_point{} + std::chrono::hours(480000));
     const std::string body(64 * 1024, 'x');
     for (auto _ : state) {
-        engine::HttpRequestMessage r{"PUT", "http://127.0.0.1:4569/kelvara/UserGenerated/Photos/1/2/Walk/1.jpg", {}, body};
+        engine::HttpRequestMessage r{
+            "PUT", "http://127.0.0.1:4569/kelvara/UserGenerated/Photos/1/2/Walk/1.jpg", {}, body};
         signer.Sign(r, "kelvara", "us-east-1");
         benchmark::DoNotOptimize(r.headers.back().second.data());
     }
@@ -138,7 +140,8 @@ public:
             if (ns_.count(a) && ns_.count(b) && ns_[b] > 0)
                 std::cout << a << " / " << b << " = " << ns_[a] / ns_[b] << "\n";
         };
-        if (ns_.count("BM_SignGet")) std::cout << "signed GET requests per second: " << 1e9 / ns_["BM_SignGet"] << "\n";
+        if (ns_.count("BM_SignGet"))
+            std::cout << "signed GET requests per second: " << 1e9 / ns_["BM_SignGet"] << "\n";
         ratio("BM_SignGet", "BM_HmacReference");
         ratio("BM_GetTextureMiss", "BM_GetTextureCached");
     }
@@ -146,10 +149,14 @@ public:
 private:
     static double Factor(benchmark::TimeUnit u) {
         switch (u) {
-            case benchmark::kSecond: return 1e9;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kMicrosecond: return 1e3;
-            default: return 1;
+            case benchmark::kSecond:
+                return 1e9;
+            case benchmark::kMillisecond:
+                return 1e6;
+            case benchmark::kMicrosecond:
+                return 1e3;
+            default:
+                return 1;
         }
     }
     std::map<std::string, double> ns_;

@@ -23,9 +23,9 @@ std::string Lower(std::string_view s) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -40,10 +40,17 @@ void RemoveHeader(engine::HttpRequestMessage& r, std::string_view name) {
 
 // Headers that describe the body rather than the request; they are sent but not signed.
 bool IsContentHeader(std::string_view lowerName) {
-    static constexpr std::string_view kContent[] = {
-        "allow",          "content-disposition", "content-encoding", "content-language", "content-length",
-        "content-location", "content-md5",       "content-range",    "content-type",     "expires",
-        "last-modified"};
+    static constexpr std::string_view kContent[] = {"allow",
+                                                    "content-disposition",
+                                                    "content-encoding",
+                                                    "content-language",
+                                                    "content-length",
+                                                    "content-location",
+                                                    "content-md5",
+                                                    "content-range",
+                                                    "content-type",
+                                                    "expires",
+                                                    "last-modified"};
     return std::find(std::begin(kContent), std::end(kContent), lowerName) != std::end(kContent);
 }
 
@@ -83,13 +90,17 @@ AWS4RequestSigner::AWS4RequestSigner(std::string accessKey, std::string secretKe
 
 AWS4RequestSigner::~AWS4RequestSigner() = default;
 
-void AWS4RequestSigner::SetClock(Clock clock) { clock_ = std::move(clock); }
+void AWS4RequestSigner::SetClock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
 void AWS4RequestSigner::SetFixedTime(TimePoint utc) {
     clock_ = [utc] { return utc; };
 }
 
-void AWS4RequestSigner::Dispose() { hasher_.reset(); }
+void AWS4RequestSigner::Dispose() {
+    hasher_.reset();
+}
 
 std::string AWS4RequestSigner::HashWithShared(std::string_view bytes) {
     if (!hasher_) hasher_ = std::make_unique<Hasher>();
@@ -217,7 +228,8 @@ std::string AWS4RequestSigner::GetCanonicalQueryParams(const engine::HttpRequest
 }
 
 std::string AWS4RequestSigner::GetCanonicalRequest(const engine::HttpRequestMessage& request,
-                                                   std::string_view payloadHash, std::string* signedHeadersOut) {
+                                                   std::string_view payloadHash,
+                                                   std::string* signedHeadersOut) {
     const RequestUri uri = ParseRequestUri(request.uri);
     // lower-case name -> values in the order they were added
     std::map<std::string, std::vector<std::string_view>> headers;
@@ -253,8 +265,8 @@ std::string AWS4RequestSigner::GetCanonicalRequest(const engine::HttpRequestMess
     return out;
 }
 
-engine::HttpRequestMessage* AWS4RequestSigner::Sign(engine::HttpRequestMessage* request, std::string_view service,
-                                                    std::string_view region,
+engine::HttpRequestMessage* AWS4RequestSigner::Sign(engine::HttpRequestMessage* request,
+                                                    std::string_view service, std::string_view region,
                                                     std::optional<std::chrono::seconds> timeOffset) {
     if (service.empty()) throw ArgumentOutOfRangeError("service", "Not a valid service.");
     if (region.empty()) throw ArgumentOutOfRangeError("region", "Not a valid region.");
@@ -262,19 +274,21 @@ engine::HttpRequestMessage* AWS4RequestSigner::Sign(engine::HttpRequestMessage* 
     return &Sign(*request, service, region, timeOffset);
 }
 
-engine::HttpRequestMessage& AWS4RequestSigner::Sign(engine::HttpRequestMessage& request, std::string_view service,
-                                                    std::string_view region,
+engine::HttpRequestMessage& AWS4RequestSigner::Sign(engine::HttpRequestMessage& request,
+                                                    std::string_view service, std::string_view region,
                                                     std::optional<std::chrono::seconds> timeOffset) {
     if (service.empty()) throw ArgumentOutOfRangeError("service", "Not a valid service.");
     if (region.empty()) throw ArgumentOutOfRangeError("region", "Not a valid region.");
 
     // Sign and send the same escaped form of the URI.
     request.uri = NormalizeUri(request.uri);
-    if (!HasHeader(request, "Host")) request.headers.emplace_back("Host", ParseRequestUri(request.uri).authority);
+    if (!HasHeader(request, "Host"))
+        request.headers.emplace_back("Host", ParseRequestUri(request.uri).authority);
 
     const std::string payloadHash =
         request.body.empty() ? std::string(kEmptyPayloadHash) : HashWithShared(request.body);
-    if (!HasHeader(request, "x-amz-content-sha256")) request.headers.emplace_back("x-amz-content-sha256", payloadHash);
+    if (!HasHeader(request, "x-amz-content-sha256"))
+        request.headers.emplace_back("x-amz-content-sha256", payloadHash);
 
     TimePoint now = clock_ ? clock_() : engine::WallClock::Current().NowUtc();
     if (timeOffset) now += *timeOffset;
@@ -289,7 +303,8 @@ engine::HttpRequestMessage& AWS4RequestSigner::Sign(engine::HttpRequestMessage& 
     const std::string canonical = GetCanonicalRequest(request, payloadHash, &signedHeaders);
     const std::string scope =
         dateStamp + "/" + std::string(region) + "/" + std::string(service) + "/aws4_request";
-    const std::string stringToSign = "AWS4-HMAC-SHA256\n" + amzDate + "\n" + scope + "\n" + HashWithShared(canonical);
+    const std::string stringToSign =
+        "AWS4-HMAC-SHA256\n" + amzDate + "\n" + scope + "\n" + HashWithShared(canonical);
     if (scope != cachedScope_) {
         cachedKey_ = GetSignatureKey(secretKey_, dateStamp, region, service);
         cachedScope_ = scope;

@@ -54,10 +54,10 @@ public:
     void SetClock(Clock clock);
     void SetFixedTime(TimePoint utc);
 
-    // Puts the URI into its escaped form (NormalizeUri), adds Host (when missing), x-amz-content-sha256 (when missing), x-amz-date and
-    // Authorization, and returns the same request. The body is in memory, so this completes
-    // at once. Throws ArgumentOutOfRangeError for an empty service or region and
-    // ArgumentNullError for a null request, before the request is touched.
+    // Puts the URI into its escaped form (NormalizeUri), adds Host (when missing), x-amz-content-sha256 (when
+    // missing), x-amz-date and Authorization, and returns the same request. The body is in memory, so this
+    // completes at once. Throws ArgumentOutOfRangeError for an empty service or region and ArgumentNullError
+    // for a null request, before the request is touched.
     engine::HttpRequestMessage& Sign(engine::HttpRequestMessage& request, std::string_view service,
                                      std::string_view region,
                                      std::optional<std::chrono::seconds> timeOffset = std::nullopt);
@@ -78,7 +78,8 @@ public:
     static std::string GetCanonicalQueryParams(const engine::HttpRequestMessage& request);
     // The canonical request of a request whose headers are complete (for diagnostics and tests).
     static std::string GetCanonicalRequest(const engine::HttpRequestMessage& request,
-                                           std::string_view payloadHash, std::string* signedHeaders = nullptr);
+                                           std::string_view payloadHash,
+                                           std::string* signedHeaders = nullptr);
     // RFC 3986 data escaping: all but A-Z a-z 0-9 - . _ ~ become %XX (upper case).
     static std::string EscapeDataString(std::string_view text);
     // "yyyyMMddTHHmmssZ"

@@ -1,7 +1,6 @@
 #include "object_storage/object_listing.h"
 
 #include <pugixml.hpp>
-
 #include <stdexcept>
 
 namespace dravel {
@@ -10,7 +9,8 @@ std::vector<std::string> ReadObjectListing(std::string_view xml, std::string_vie
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
     if (!parsed)
-        throw std::runtime_error(std::string("[Object Storage] Unreadable listing answer: ") + parsed.description());
+        throw std::runtime_error(std::string("[Object Storage] Unreadable listing answer: ") +
+                                 parsed.description());
     std::vector<std::string> keys;
     // The listing result element (the root element, after the XML declaration).
     for (pugi::xml_node node : document.document_element().children()) {

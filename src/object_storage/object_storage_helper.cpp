@@ -20,7 +20,9 @@ constexpr size_t kTextureCacheCapacity = 40;
 // Longer file names are shortened with a hash so every file system takes them.
 constexpr size_t kMaxSegmentLength = 180;
 
-bool IsSuccess(const engine::HttpResponse& r) { return r.status >= 200 && r.status <= 299; }
+bool IsSuccess(const engine::HttpResponse& r) {
+    return r.status >= 200 && r.status <= 299;
+}
 
 // Network failures fault the operation; answers with an error status are the caller's to judge.
 void ThrowOnConnectionError(const engine::HttpResponse& r) {
@@ -86,7 +88,8 @@ ObjectStorageHelper::~ObjectStorageHelper() = default;
 
 void ObjectStorageHelper::Init() {
     auto* config = kelvara::core::Config::Instance();
-    if (!config || !config->IsLoaded()) throw std::logic_error("ObjectStorageHelper.Init needs the loaded Config");
+    if (!config || !config->IsLoaded())
+        throw std::logic_error("ObjectStorageHelper.Init needs the loaded Config");
     ObjectStorageSettings s = ObjectStorageSettings::FromConfig(config->ObjectStorage());
     const std::string& folder = config->LocalStorage().cacheFolderName;
     if (!folder.empty()) s.cacheFolder = folder.back() == '/' ? folder : folder + "/";
@@ -101,7 +104,8 @@ void ObjectStorageHelper::Init(ObjectStorageSettings settings, engine::HttpTrans
     textureCache_.reserve(kTextureCacheCapacity);
 }
 
-engine::Task<engine::HttpResponse> ObjectStorageHelper::Send(std::string method, std::string url, std::string body) {
+engine::Task<engine::HttpResponse> ObjectStorageHelper::Send(std::string method, std::string url,
+                                                             std::string body) {
     if (!signer_) throw std::logic_error("ObjectStorageHelper used before Init");
     engine::HttpRequestMessage request{std::move(method), std::move(url), {}, std::move(body)};
     signer_->Sign(request, settings_.Bucket, settings_.Region);
@@ -121,8 +125,7 @@ engine::Task<bool> ObjectStorageHelper::PutObject(std::vector<std::uint8_t> cont
 
 engine::Task<std::optional<std::vector<std::uint8_t>>> ObjectStorageHelper::GetObject(std::string path) {
     const engine::HttpResponse response = co_await Send("GET", settings_.Host + path, {});
-    if (IsSuccess(response))
-        co_return std::vector<std::uint8_t>(response.body.begin(), response.body.end());
+    if (IsSuccess(response)) co_return std::vector<std::uint8_t>(response.body.begin(), response.body.end());
     engine::Log::Warning("<color=red>[Object Storage] Failure getting object. Path: " + path + "</color>");
     co_return std::nullopt;
 }
@@ -136,7 +139,9 @@ engine::Task<long> ObjectStorageHelper::DeleteObjectWithStatus(std::string path)
     co_return response.status;
 }
 
-engine::Task<> ObjectStorageHelper::DeleteObject(std::string path) { co_await DeleteObjectWithStatus(std::move(path)); }
+engine::Task<> ObjectStorageHelper::DeleteObject(std::string path) {
+    co_await DeleteObjectWithStatus(std::move(path));
+}
 
 engine::Task<std::vector<std::string>> ObjectStorageHelper::ListObjects(std::string prefix) {
     // The prefix is percent-encoded so that "&" or "#" in it cannot change the query.
@@ -156,7 +161,8 @@ std::string ObjectStorageHelper::SafeCacheRelativePath(const std::string& key) {
     size_t start = 0;
     while (true) {
         const auto slash = key.find('/', start);
-        out += EncodeSegment(std::string_view(key).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        out += EncodeSegment(std::string_view(key).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         out += '/';
         start = slash + 1;
@@ -178,7 +184,8 @@ engine::SaveFileSettings ObjectStorageHelper::CacheFileSettings(const std::strin
     return s;
 }
 
-engine::Task<std::shared_ptr<engine::Texture2D>> ObjectStorageHelper::GetTexture(std::optional<std::string> pathAndFilename) {
+engine::Task<std::shared_ptr<engine::Texture2D>> ObjectStorageHelper::GetTexture(
+    std::optional<std::string> pathAndFilename) {
     if (!pathAndFilename) {
         engine::Log::Warning("Path can't be null.");
         co_return engine::Texture2D::Create(0, 0);
@@ -206,11 +213,12 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ObjectStorageHelper::GetTexture
     co_return engine::Texture2D::Create(1, 1, {255, 255, 255, 255});
 }
 
-engine::Task<std::shared_ptr<engine::Sprite>> ObjectStorageHelper::GetSprite(std::optional<std::string> path) {
+engine::Task<std::shared_ptr<engine::Sprite>> ObjectStorageHelper::GetSprite(
+    std::optional<std::string> path) {
     auto texture = co_await GetTexture(std::move(path));
     co_return engine::Sprite::Create(
-        texture, {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())}, {0.5f, 0.5f},
-        100.0f);
+        texture, {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+        {0.5f, 0.5f}, 100.0f);
 }
 
 engine::Task<std::shared_ptr<engine::Sprite>> ObjectStorageHelper::GetImageFromStaticStorage(
@@ -221,7 +229,8 @@ engine::Task<std::shared_ptr<engine::Sprite>> ObjectStorageHelper::GetImageFromS
     co_return co_await GetSprite(std::move(key));
 }
 
-engine::Task<std::shared_ptr<engine::Sprite>> ObjectStorageHelper::GetIllustration(std::optional<std::string> name) {
+engine::Task<std::shared_ptr<engine::Sprite>> ObjectStorageHelper::GetIllustration(
+    std::optional<std::string> name) {
     co_return co_await GetImageFromStaticStorage(settings_.CardIllustrationsPath, std::move(name), ".jpg");
 }
 
@@ -229,11 +238,13 @@ std::int64_t ObjectStorageHelper::ToTicks(std::chrono::system_clock::time_point 
     using namespace std::chrono;
     // 0001-01-01 to 1970-01-01 in 100 ns units.
     constexpr std::int64_t kEpochTicks = 621355968000000000;
-    return kEpochTicks + duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(localTime.time_since_epoch()).count();
+    return kEpochTicks +
+           duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(localTime.time_since_epoch())
+               .count();
 }
 
-std::string ObjectStorageHelper::GetEvidencePhotoKey(const std::string& photosPath, int challengeId, int teamId,
-                                                     const std::string& cardSystemName,
+std::string ObjectStorageHelper::GetEvidencePhotoKey(const std::string& photosPath, int challengeId,
+                                                     int teamId, const std::string& cardSystemName,
                                                      std::chrono::system_clock::time_point localTime) {
     std::string name;
     for (char c : cardSystemName)

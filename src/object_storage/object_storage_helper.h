@@ -77,9 +77,8 @@ public:
     // Never none: an empty image for a missing key, 1 x 1 white when the download failed.
     engine::Task<std::shared_ptr<engine::Texture2D>> GetTexture(std::optional<std::string> pathAndFilename);
     engine::Task<std::shared_ptr<engine::Sprite>> GetSprite(std::optional<std::string> path);
-    engine::Task<std::shared_ptr<engine::Sprite>> GetImageFromStaticStorage(std::string imagePath,
-                                                                            std::optional<std::string> imageName,
-                                                                            std::string fileExtension);
+    engine::Task<std::shared_ptr<engine::Sprite>> GetImageFromStaticStorage(
+        std::string imagePath, std::optional<std::string> imageName, std::string fileExtension);
     engine::Task<std::shared_ptr<engine::Sprite>> GetIllustration(std::optional<std::string> name);
 
     // "UserGenerated/Photos/12/3/MorningWalk/638512345678901234.jpg": photos path, challenge id,

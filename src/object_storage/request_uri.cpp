@@ -6,17 +6,37 @@
 namespace dravel {
 namespace {
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Characters a URI holds literally: unreserved, reserved, and "%" when it starts an escape.
 bool KeptInUri(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (std::isalnum(u)) return true;
     switch (c) {
-        case '-': case '.': case '_': case '~':
-        case ':': case '/': case '?': case '#': case '[': case ']': case '@':
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
-        case ',': case ';': case '=':
+        case '-':
+        case '.':
+        case '_':
+        case '~':
+        case ':':
+        case '/':
+        case '?':
+        case '#':
+        case '[':
+        case ']':
+        case '@':
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':
             return true;
         default:
             return false;
@@ -103,8 +123,8 @@ RequestUri ParseRequestUri(std::string_view uri) {
     }
     for (char c : host) r.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     r.authority = r.host;
-    const bool defaultPort = port.empty() || (r.scheme == "http" && port == "80") ||
-                             (r.scheme == "https" && port == "443");
+    const bool defaultPort =
+        port.empty() || (r.scheme == "http" && port == "80") || (r.scheme == "https" && port == "443");
     if (!defaultPort) {
         r.authority += ':';
         r.authority += port;

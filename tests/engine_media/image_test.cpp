@@ -13,8 +13,10 @@ std::shared_ptr<Texture2D> Gradient(int w, int h) {
     auto t = Texture2D::Create(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            t->SetPixel(x, y, {static_cast<std::uint8_t>(x * 255 / (w - 1)), static_cast<std::uint8_t>(y * 255 / (h - 1)),
-                               128, static_cast<std::uint8_t>(x == 0 ? 0 : 255)});
+            t->SetPixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 255 / (w - 1)), static_cast<std::uint8_t>(y * 255 / (h - 1)),
+                 128, static_cast<std::uint8_t>(x == 0 ? 0 : 255)});
     return t;
 }
 
@@ -83,10 +85,11 @@ TEST(Sprite, FromTextureCoversTheWholeImage) {
 TEST(ImageFormat, FromExtension) {
     using engine::ImageFormat;
     const std::pair<const char*, std::optional<ImageFormat>> cases[] = {
-        {"a/b.png", ImageFormat::Png}, {"x.JPG", ImageFormat::Jpeg}, {"x.jpeg", ImageFormat::Jpeg},
+        {"a/b.png", ImageFormat::Png}, {"x.JPG", ImageFormat::Jpeg},   {"x.jpeg", ImageFormat::Jpeg},
         {"x.gif", std::nullopt},       {"dir.png/file", std::nullopt}, {"noext", std::nullopt},
     };
-    for (const auto& [name, format] : cases) EXPECT_EQ(engine::ImageFormatFromExtension(name), format) << name;
+    for (const auto& [name, format] : cases)
+        EXPECT_EQ(engine::ImageFormatFromExtension(name), format) << name;
 }
 
 }  // namespace

@@ -18,9 +18,8 @@ using engine::SaveFileSettings;
 class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kelvara_save_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("kelvara_save_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -47,11 +46,12 @@ protected:
 };
 
 TEST_F(SaveFileTest, EveryValueTypeSurvivesAReopenInEachMode) {
-    const engine::StringTable table = {{"greeting", {{"En", "Hello"}, {"De", "Hallo"}, {"Zh", "\xE4\xBD\xA0\xE5\xA5\xBD"}}},
-                                       {"empty", {}}};
+    const engine::StringTable table = {
+        {"greeting", {{"En", "Hello"}, {"De", "Hallo"}, {"Zh", "\xE4\xBD\xA0\xE5\xA5\xBD"}}}, {"empty", {}}};
     const std::vector<std::uint8_t> bytes = {0, 1, 2, 255, 0};
     const std::string secret = std::string(2000, 'a') + "plain-text-marker";
-    for (const auto& [encrypt, compress] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+    for (const auto& [encrypt, compress] :
+         {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         SCOPED_TRACE(::testing::Message() << "encrypt=" << encrypt << " compress=" << compress);
         const auto settings = Settings(encrypt, compress);
         fs::remove(settings.FullPath());
@@ -67,7 +67,8 @@ TEST_F(SaveFileTest, EveryValueTypeSurvivesAReopenInEachMode) {
             ASSERT_TRUE(file.DeleteKey("gone"));
         }
         SaveFile again(settings);
-        EXPECT_EQ(again.GetKeys(), (std::vector<std::string>{"bytes", "img", "localization_general", "map", "text"}));
+        EXPECT_EQ(again.GetKeys(),
+                  (std::vector<std::string>{"bytes", "img", "localization_general", "map", "text"}));
         EXPECT_EQ(again.LoadString("text"), secret);
         EXPECT_EQ(again.LoadBytes("bytes"), bytes);
         EXPECT_EQ(again.LoadStringMap("map")->at(""), "empty key");
@@ -82,7 +83,9 @@ TEST_F(SaveFileTest, EveryValueTypeSurvivesAReopenInEachMode) {
             EXPECT_LT(onDisk.size(), 1000u);
         }
         // No temporary files are left beside it.
-        EXPECT_EQ(std::distance(fs::directory_iterator(settings.FullPath().parent_path()), fs::directory_iterator{}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(settings.FullPath().parent_path()),
+                                fs::directory_iterator{}),
+                  1);
     }
 }
 
@@ -109,9 +112,11 @@ TEST_F(SaveFileTest, UnreadableFilesAreLoggedAndStartEmpty) {
         {"truncated", sealed.substr(0, sealed.size() / 2), good},
         {"not a save file", "hello world", good},
         {"empty file", "", good},
-        {"damaged document", std::string("KSAV\x01\x00", 6) + "\xff\xff\xff\x7f", Settings(false, false), true},
-        {"repeated key", std::string("KSAV\x01\x00\x02\0\0\0", 10) + std::string("\x01\0\0\0k\x01\x01\0\0\0v", 11) +
-                             std::string("\x01\0\0\0k\x01\x01\0\0\0w", 11),
+        {"damaged document", std::string("KSAV\x01\x00", 6) + "\xff\xff\xff\x7f", Settings(false, false),
+         true},
+        {"repeated key",
+         std::string("KSAV\x01\x00\x02\0\0\0", 10) + std::string("\x01\0\0\0k\x01\x01\0\0\0v", 11) +
+             std::string("\x01\0\0\0k\x01\x01\0\0\0w", 11),
          Settings(false, false), true},
     };
     for (const auto& c : cases) {
@@ -121,7 +126,8 @@ TEST_F(SaveFileTest, UnreadableFilesAreLoggedAndStartEmpty) {
         SaveFile file(c.settings);
         EXPECT_TRUE(file.GetKeys().empty());
         EXPECT_TRUE(log.ContainsSubstring("[SaveFile] Ignoring unreadable save file")) << c.name;
-        EXPECT_FALSE(log.ContainsSubstring(c.settings.encryptionKey.empty() ? "\x01\x02" : c.settings.encryptionKey));
+        EXPECT_FALSE(
+            log.ContainsSubstring(c.settings.encryptionKey.empty() ? "\x01\x02" : c.settings.encryptionKey));
         EXPECT_EQ(SaveFile::ReadFileBytes(c.settings).has_value(), c.containerReadable);
         // Saving again replaces the unreadable file with a good one.
         ASSERT_TRUE(file.SaveString("fresh", "1"));

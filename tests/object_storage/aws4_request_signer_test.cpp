@@ -15,7 +15,8 @@ using dravel::AWS4RequestSigner;
 using namespace std::chrono;
 
 // 2024-05-17 09:30:05 UTC
-const AWS4RequestSigner::TimePoint kTime = sys_days{year{2024} / 5 / 17} + hours{9} + minutes{30} + seconds{5};
+const AWS4RequestSigner::TimePoint kTime =
+    sys_days{year{2024} / 5 / 17} + hours{9} + minutes{30} + seconds{5};
 
 std::string HeaderValue(const engine::HttpRequestMessage& r, std::string_view name) {
     for (const auto& [n, v] : r.headers)
@@ -55,8 +56,13 @@ struct OracleCase {
     OracleCase(std::string name, std::string method, std::string uri, engine::HttpHeaders headers = {},
                std::string body = {}, std::string service = "kelvara", std::string region = "us-east-1",
                std::string oraclePathOverride = {})
-        : name(std::move(name)), method(std::move(method)), uri(std::move(uri)), headers(std::move(headers)),
-          body(std::move(body)), service(std::move(service)), region(std::move(region)),
+        : name(std::move(name)),
+          method(std::move(method)),
+          uri(std::move(uri)),
+          headers(std::move(headers)),
+          body(std::move(body)),
+          service(std::move(service)),
+          region(std::move(region)),
           oraclePathOverride(std::move(oraclePathOverride)) {}
     std::string name;
     std::string method;
@@ -72,8 +78,8 @@ struct OracleCase {
 // Runs the independent signer over the signed requests and returns its Authorization values.
 std::vector<std::string> OracleAuthorizations(const std::vector<OracleCase>& cases,
                                               const std::vector<engine::HttpRequestMessage>& signedRequests) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("kelvara_sign_cases_" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("kelvara_sign_cases_" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream out(file);
         out << "[";
@@ -109,8 +115,8 @@ std::vector<std::string> OracleAuthorizations(const std::vector<OracleCase>& cas
                     it->second = it->second + "," + trimmed;
             }
             for (size_t h = 0; h < merged.size(); ++h)
-                out << (h ? "," : "") << "[" << JsonString(merged[h].first) << "," << JsonString(merged[h].second)
-                    << "]";
+                out << (h ? "," : "") << "[" << JsonString(merged[h].first) << ","
+                    << JsonString(merged[h].second) << "]";
             out << "]}";
         }
         out << "]";
@@ -137,24 +143,51 @@ TEST(AWS4RequestSigner, AgreesWithIndependentSignerOverRequestTable) {
     for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
     const std::vector<OracleCase> cases = {
         {"plain get", "GET", "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/a.png", {}, ""},
-        {"put binary body, content type unsigned", "PUT", "http://127.0.0.1:4569/kelvara/UserGenerated/Photos/1/2/x.jpg",
-         {{"Content-Type", "image/jpeg"}}, binary},
+        {"put binary body, content type unsigned",
+         "PUT",
+         "http://127.0.0.1:4569/kelvara/UserGenerated/Photos/1/2/x.jpg",
+         {{"Content-Type", "image/jpeg"}},
+         binary},
         {"delete", "DELETE", "http://127.0.0.1:4569/kelvara/old.png", {}, ""},
         {"blanks in path", "GET", "http://127.0.0.1:4569/kelvara/My Photos/pic 1.jpg", {}, ""},
         {"percent signs in path", "GET", "http://127.0.0.1:4569/kelvara/100%/a%2Fb%20c.png", {}, ""},
-        {"non-ASCII path", "GET", "http://127.0.0.1:4569/kelvara/\xC3\x9C" "ber/\xE6\x97\xA5\xE6\x9C\xAC.png", {}, ""},
+        {"non-ASCII path",
+         "GET",
+         "http://127.0.0.1:4569/kelvara/\xC3\x9C"
+         "ber/\xE6\x97\xA5\xE6\x9C\xAC.png",
+         {},
+         ""},
         {"dot segments", "GET", "http://127.0.0.1:4569/kelvara/a/./b/../c.png", {}, ""},
         {"listing prefix", "GET", "http://127.0.0.1:4569/kelvara?prefix=UserGenerated/Photos/", {}, ""},
-        {"query unsorted, with and without values", "GET",
-         "http://127.0.0.1:4569/kelvara/?z=1&a&b=x y&B=2&empty=", {}, ""},
-        {"query value split at commas", "GET", "http://127.0.0.1:4569/kelvara/?list=b,a,c", {}, "", "kelvara",
-         "us-east-1", "/kelvara/?list=b&list=a&list=c"},
-        {"several headers, trimmed, mixed case", "POST", "http://example.com/kelvara/form",
-         {{"X-Custom", "  padded value  "}, {"x-amz-meta-Owner", "Ann"}, {"Accept", "*/*"}, {"X-Multi", "a"},
+        {"query unsorted, with and without values",
+         "GET",
+         "http://127.0.0.1:4569/kelvara/?z=1&a&b=x y&B=2&empty=",
+         {},
+         ""},
+        {"query value split at commas",
+         "GET",
+         "http://127.0.0.1:4569/kelvara/?list=b,a,c",
+         {},
+         "",
+         "kelvara",
+         "us-east-1",
+         "/kelvara/?list=b&list=a&list=c"},
+        {"several headers, trimmed, mixed case",
+         "POST",
+         "http://example.com/kelvara/form",
+         {{"X-Custom", "  padded value  "},
+          {"x-amz-meta-Owner", "Ann"},
+          {"Accept", "*/*"},
+          {"X-Multi", "a"},
           {"x-multi", " b"}},
          "name=value&other=1"},
-        {"explicit host, other region and service", "GET", "http://127.0.0.1:9000/bucket/k.jpg",
-         {{"Host", "storage.example"}}, "", "bucket", "fra1"},
+        {"explicit host, other region and service",
+         "GET",
+         "http://127.0.0.1:9000/bucket/k.jpg",
+         {{"Host", "storage.example"}},
+         "",
+         "bucket",
+         "fra1"},
     };
     AWS4RequestSigner signer("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY");
     signer.SetFixedTime(kTime);
@@ -178,10 +211,10 @@ TEST(AWS4RequestSigner, AddsHostHashAndDateHeaders) {
     EXPECT_EQ(HeaderValue(get, "Host"), "127.0.0.1:4569");
     EXPECT_EQ(HeaderValue(get, "x-amz-content-sha256"), AWS4RequestSigner::kEmptyPayloadHash);
     EXPECT_EQ(HeaderValue(get, "x-amz-date"), "20240517T093005Z");
-    EXPECT_EQ(HeaderValue(get, "Authorization").rfind(
-                  "AWS4-HMAC-SHA256 Credential=S3RVER/20240517/us-east-1/kelvara/aws4_request, "
-                  "SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature=",
-                  0),
+    EXPECT_EQ(HeaderValue(get, "Authorization")
+                  .rfind("AWS4-HMAC-SHA256 Credential=S3RVER/20240517/us-east-1/kelvara/aws4_request, "
+                         "SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature=",
+                         0),
               0u);
 
     engine::HttpRequestMessage later{"GET", "http://storage.example/a.png", {}, ""};
@@ -204,8 +237,8 @@ TEST(AWS4RequestSigner, AddsHostHashAndDateHeaders) {
 TEST(AWS4RequestSigner, KeepsGivenPayloadHeaderButSignsRealHash) {
     AWS4RequestSigner signer("S3RVER", "S3RVER");
     signer.SetFixedTime(kTime);
-    engine::HttpRequestMessage r{"PUT", "http://127.0.0.1:4569/kelvara/a.txt", {{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}},
-                                 "abc"};
+    engine::HttpRequestMessage r{
+        "PUT", "http://127.0.0.1:4569/kelvara/a.txt", {{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}}, "abc"};
     signer.Sign(r, "kelvara", "us-east-1");
     EXPECT_EQ(HeaderValue(r, "x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
     EXPECT_EQ(HeaderCount(r, "x-amz-content-sha256"), 1);
@@ -215,25 +248,27 @@ TEST(AWS4RequestSigner, KeepsGivenPayloadHeaderButSignsRealHash) {
     const std::string realHash = AWS4RequestSigner::Hash(std::string_view("abc"));
     EXPECT_EQ(realHash, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const std::string canonical = AWS4RequestSigner::GetCanonicalRequest(unsignedCopy, realHash);
-    const std::string toSign = "AWS4-HMAC-SHA256\n20240517T093005Z\n20240517/us-east-1/kelvara/aws4_request\n" +
-                               AWS4RequestSigner::Hash(canonical);
-    const std::string mac =
-        AWS4RequestSigner::HmacSha256(AWS4RequestSigner::GetSignatureKey("S3RVER", "20240517", "us-east-1", "kelvara"), toSign);
+    const std::string toSign =
+        "AWS4-HMAC-SHA256\n20240517T093005Z\n20240517/us-east-1/kelvara/aws4_request\n" +
+        AWS4RequestSigner::Hash(canonical);
+    const std::string mac = AWS4RequestSigner::HmacSha256(
+        AWS4RequestSigner::GetSignatureKey("S3RVER", "20240517", "us-east-1", "kelvara"), toSign);
     const std::string signature =
         AWS4RequestSigner::ToHexString({reinterpret_cast<const std::uint8_t*>(mac.data()), mac.size()});
     EXPECT_TRUE(HeaderValue(r, "Authorization").ends_with("Signature=" + signature));
 }
 
 TEST(AWS4RequestSigner, CanonicalRequestMakesTheSignersChoices) {
-    engine::HttpRequestMessage r{"GET",
-                                 dravel::NormalizeUri("http://h/kelvara/My Photos/a.jpg?prefix=UserGenerated/Photos/&v=2,1"),
-                                 {{"X-Amz-Content-Sha256", "x"},
-                                  {"Host", "h"},
-                                  {"x-amz-date", "20240517T093005Z"},
-                                  {"X-Inner", " a   b "},
-                                  {"Content-Type", "text/plain"},
-                                  {"Content-Length", "3"}},
-                                 ""};
+    engine::HttpRequestMessage r{
+        "GET",
+        dravel::NormalizeUri("http://h/kelvara/My Photos/a.jpg?prefix=UserGenerated/Photos/&v=2,1"),
+        {{"X-Amz-Content-Sha256", "x"},
+         {"Host", "h"},
+         {"x-amz-date", "20240517T093005Z"},
+         {"X-Inner", " a   b "},
+         {"Content-Type", "text/plain"},
+         {"Content-Length", "3"}},
+        ""};
     std::string signedHeaders;
     EXPECT_EQ(AWS4RequestSigner::GetCanonicalRequest(r, "HASH", &signedHeaders),
               "GET\n"

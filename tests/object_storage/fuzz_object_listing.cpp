@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // The first line, when short, doubles as the prefix so the comparison is exercised too.
     const auto newline = text.find('\n');
-    const std::string_view prefix = newline != std::string_view::npos && newline < 64 ? text.substr(0, newline) : "";
+    const std::string_view prefix =
+        newline != std::string_view::npos && newline < 64 ? text.substr(0, newline) : "";
     try {
         const auto keys = dravel::ReadObjectListing(text, prefix);
         for (const auto& key : keys)

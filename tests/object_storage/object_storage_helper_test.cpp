@@ -36,7 +36,9 @@ T Await(engine::HttpTransport& transport, engine::Task<T> task) {
     }
 }
 
-std::vector<std::uint8_t> Png(int w, int h, Color32 c) { return engine::Texture2D::Create(w, h, c)->EncodeToPNG(); }
+std::vector<std::uint8_t> Png(int w, int h, Color32 c) {
+    return engine::Texture2D::Create(w, h, c)->EncodeToPNG();
+}
 
 class ObjectStorageHelperTest : public ::testing::Test {
 protected:
@@ -90,8 +92,10 @@ TEST_F(ObjectStorageHelperTest, PutListGetDelete) {
     Await(transport_, storage->DeleteObject(prefix_ + "b.png"));
     EXPECT_TRUE(log.Contains("<color=green>[Object Storage]</color> Object Successfully Removed"));
     EXPECT_EQ(Await(transport_, storage->GetObject(prefix_ + "b.png")), std::nullopt);
-    EXPECT_TRUE(log.Contains("<color=red>[Object Storage] Failure getting object. Path: " + prefix_ + "b.png</color>"));
-    EXPECT_EQ(Await(transport_, storage->ListObjects(prefix_)), (std::vector<std::string>{prefix_ + "a & c.png"}));
+    EXPECT_TRUE(log.Contains("<color=red>[Object Storage] Failure getting object. Path: " + prefix_ +
+                             "b.png</color>"));
+    EXPECT_EQ(Await(transport_, storage->ListObjects(prefix_)),
+              (std::vector<std::string>{prefix_ + "a & c.png"}));
 }
 
 TEST_F(ObjectStorageHelperTest, ErrorAnswersAreLoggedAndReportedAsFailures) {
@@ -122,7 +126,8 @@ TEST_F(ObjectStorageHelperTest, TexturesComeFromMemoryDiskOrStorageAndFailuresAr
     EXPECT_EQ(missing->width(), 1);
     EXPECT_EQ(missing->GetPixel(0, 0), (Color32{255, 255, 255, 255}));
     EXPECT_EQ(storage->TextureCacheSize(), 0u);
-    EXPECT_TRUE(log.Contains("<color=red>[Object Storage] Failure getting object. Path: " + key + "</color>"));
+    EXPECT_TRUE(
+        log.Contains("<color=red>[Object Storage] Failure getting object. Path: " + key + "</color>"));
 
     ASSERT_TRUE(Await(transport_, storage->PutObject(Png(4, 3, {10, 20, 30, 255}), key)));
     auto first = Await(transport_, storage->GetTexture(key));
@@ -162,7 +167,8 @@ TEST_F(ObjectStorageHelperTest, SpritesIllustrationsAndStaticImages) {
     dravel::ObjectStorageSettings s = Settings();
     s.CardIllustrationsPath = prefix_ + "Illustrations/";
     storage->Init(s, &transport_);
-    ASSERT_TRUE(Await(transport_, storage->PutObject(Png(8, 6, {1, 2, 3, 255}), s.CardIllustrationsPath + "sun.jpg")));
+    ASSERT_TRUE(Await(transport_,
+                      storage->PutObject(Png(8, 6, {1, 2, 3, 255}), s.CardIllustrationsPath + "sun.jpg")));
 
     auto sprite = Await(transport_, storage->GetIllustration("sun"));
     EXPECT_EQ(sprite->rect(), (engine::SpriteRect{0, 0, 8, 6}));
@@ -175,8 +181,8 @@ TEST_F(ObjectStorageHelperTest, SpritesIllustrationsAndStaticImages) {
     engine::LogCapture log;
     auto absent = Await(transport_, storage->GetIllustration(std::nullopt));
     EXPECT_EQ(absent->rect(), (engine::SpriteRect{0, 0, 1, 1}));
-    EXPECT_TRUE(log.Contains("<color=red>[Object Storage] Failure getting object. Path: " + s.CardIllustrationsPath +
-                             ".jpg</color>"));
+    EXPECT_TRUE(log.Contains("<color=red>[Object Storage] Failure getting object. Path: " +
+                             s.CardIllustrationsPath + ".jpg</color>"));
 }
 
 TEST_F(ObjectStorageHelperTest, KeysWithDotSegmentsStayInsideTheCacheFolder) {
@@ -243,7 +249,8 @@ TEST(ObjectStorageEvidencePhoto, KeyFromChallengeTeamCardAndTicks) {
     using namespace std::chrono;
     const auto local = sys_days{year{2024} / 1 / 1} + hours{0};
     EXPECT_EQ(ObjectStorageHelper::ToTicks(local), 638396640000000000);
-    EXPECT_EQ(ObjectStorageHelper::GetEvidencePhotoKey("UserGenerated/Photos/", 12, 3, " Morning\tWalk ", local + microseconds{1}),
+    EXPECT_EQ(ObjectStorageHelper::GetEvidencePhotoKey("UserGenerated/Photos/", 12, 3, " Morning\tWalk ",
+                                                       local + microseconds{1}),
               "UserGenerated/Photos/12/3/MorningWalk/638396640000000010.jpg");
 }
 

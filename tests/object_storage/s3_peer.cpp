@@ -56,7 +56,8 @@ struct StartedPeer {
             const std::string log = dir.string() + ".log";
             if (FILE* f = std::freopen(log.c_str(), "w", stdout)) (void)f;
             ::dup2(STDOUT_FILENO, STDERR_FILENO);
-            ::execl(script.c_str(), script.c_str(), portText.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+            ::execl(script.c_str(), script.c_str(), portText.c_str(), dir.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 200 && pid > 0; ++i) {

@@ -1,7 +1,6 @@
 // kelvara-tool storage: the object storage bucket from the command line, with the client's own
 // signer and storage client, so what works here works in the client.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -89,7 +88,8 @@ std::optional<std::chrono::system_clock::time_point> ParseTime(const std::string
     char tail = 0;
     const int n = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
     const bool extended = (n == 6 || (n == 7 && tail == 'Z'));
-    const bool basic = !extended && std::sscanf(text.c_str(), "%4d%2d%2dT%2d%2d%2dZ", &y, &mo, &d, &h, &mi, &s) == 6;
+    const bool basic =
+        !extended && std::sscanf(text.c_str(), "%4d%2d%2dT%2d%2d%2dZ", &y, &mo, &d, &h, &mi, &s) == 6;
     if (!extended && !basic) return std::nullopt;
     using namespace std::chrono;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
@@ -103,7 +103,8 @@ int RunSign(const StorageOptions& o, const dravel::ObjectStorageSettings& settin
     engine::HttpRequestMessage request{o.method, o.url, {}, ""};
     for (const auto& h : o.headers) {
         const auto colon = h.find(':');
-        if (colon == std::string::npos || colon == 0) return Fail("--header must be \"Name: value\", got \"" + h + "\"");
+        if (colon == std::string::npos || colon == 0)
+            return Fail("--header must be \"Name: value\", got \"" + h + "\"");
         std::string value = h.substr(colon + 1);
         if (!value.empty() && value.front() == ' ') value.erase(0, 1);
         request.headers.emplace_back(h.substr(0, colon), value);
@@ -142,11 +143,13 @@ int RunStorage(const std::string& command, const StorageOptions& o) {
             auto bytes = Await(transport, storage.GetObject(o.key));
             if (!bytes) return Fail("no object " + o.key);
             if (o.out.empty() || o.out == "-") {
-                std::cout.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+                std::cout.write(reinterpret_cast<const char*>(bytes->data()),
+                                static_cast<std::streamsize>(bytes->size()));
                 return std::cout ? 0 : 1;
             }
             std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+            out.write(reinterpret_cast<const char*>(bytes->data()),
+                      static_cast<std::streamsize>(bytes->size()));
             if (!out.flush()) return Fail("cannot write " + o.out);
             return 0;
         }
@@ -169,9 +172,11 @@ int RunStorage(const std::string& command, const StorageOptions& o) {
 CommandRunner AddStorage(CLI::App& app) {
     auto options = std::make_shared<StorageOptions>();
     auto command = std::make_shared<std::string>();
-    CLI::App* storage = app.add_subcommand("storage", "List, fetch, upload, delete and sign object storage requests");
+    CLI::App* storage =
+        app.add_subcommand("storage", "List, fetch, upload, delete and sign object storage requests");
     storage->require_subcommand(1);
-    storage->add_option("--storage-url", options->storageUrl, "Object store endpoint, path-style (http://127.0.0.1:PORT)");
+    storage->add_option("--storage-url", options->storageUrl,
+                        "Object store endpoint, path-style (http://127.0.0.1:PORT)");
     storage->add_option("--bucket", options->bucket, "Bucket (default: the configuration's)");
     storage->add_option("--region", options->region, "Region (default: the configuration's)");
 
@@ -189,12 +194,14 @@ CommandRunner AddStorage(CLI::App& app) {
     sign->add_option("--method", options->method, "HTTP method")->required();
     sign->add_option("--url", options->url, "Absolute request URL")->required();
     sign->add_option("--header", options->headers, "A header \"Name: value\" (repeatable)");
-    sign->add_option("--body-file", options->bodyFile, "File holding the request body")->check(CLI::ExistingFile);
+    sign->add_option("--body-file", options->bodyFile, "File holding the request body")
+        ->check(CLI::ExistingFile);
     sign->add_option("--time", options->time, "Signing time, ISO 8601 UTC")->required();
     sign->add_option("--service", options->service, "Service name of the credential scope")->required();
     sign->add_option("--region", options->signRegion, "Region of the credential scope")->required();
 
-    for (auto* sub : {list, get, put, del, sign}) sub->callback([command, sub] { *command = sub->get_name(); });
+    for (auto* sub : {list, get, put, del, sign})
+        sub->callback([command, sub] { *command = sub->get_name(); });
     return [options, command] { return RunStorage(*command, *options); };
 }
 

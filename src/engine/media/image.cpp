@@ -29,7 +29,9 @@ size_t SinkWrite(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
     sink->out->insert(sink->out->end(), p, p + size * num);
     return num;
 }
-size_t SinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t SinkRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
 Sint64 SinkSize(SDL_RWops* ctx) {
     return static_cast<Sint64>(static_cast<VectorSink*>(ctx->hidden.unknown.data1)->out->size());
 }
@@ -144,8 +146,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
     std::vector<std::uint8_t> out;
     if (width_ == 0 || height_ == 0) return out;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(pixels_.data()), width_, height_, 32, width_ * 4,
-        SDL_PIXELFORMAT_RGBA32);
+        const_cast<std::uint8_t*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return out;
     VectorSink sink{&out};
     SDL_RWops* dst = OpenSink(sink);
@@ -160,8 +161,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
     if (width_ == 0 || height_ == 0) return out;
     // JPEG has no alpha: encode from RGB24 so the encoder does not have to guess.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(pixels_.data()), width_, height_, 32, width_ * 4,
-        SDL_PIXELFORMAT_RGBA32);
+        const_cast<std::uint8_t*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return out;
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
     SDL_FreeSurface(surface);
@@ -186,17 +186,16 @@ std::optional<ImageFormat> ImageFormatFromExtension(std::string_view nameOrPath)
     return std::nullopt;
 }
 
-Sprite::Sprite(std::shared_ptr<Texture2D> texture, SpriteRect rect, SpritePivot pivot,
-               float pixelsPerUnit, SpriteBorder border)
+Sprite::Sprite(std::shared_ptr<Texture2D> texture, SpriteRect rect, SpritePivot pivot, float pixelsPerUnit,
+               SpriteBorder border)
     : texture_(std::move(texture)),
       rect_(rect),
       pivot_(pivot),
       pixelsPerUnit_(pixelsPerUnit),
       border_(border) {}
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, SpriteRect rect,
-                                       SpritePivot pivot, float pixelsPerUnit,
-                                       SpriteBorder border) {
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, SpriteRect rect, SpritePivot pivot,
+                                       float pixelsPerUnit, SpriteBorder border) {
     return std::make_shared<Sprite>(std::move(texture), rect, pivot, pixelsPerUnit, border);
 }
 

@@ -22,7 +22,7 @@ enum class ImageFormat { Png, Jpeg };
 // a renderer can keep a GPU copy keyed by (id, version).
 class Texture2D {
 public:
-    Texture2D();                    // 0 x 0
+    Texture2D();  // 0 x 0
     Texture2D(int width, int height, Color32 fill = {});
     Texture2D(const Texture2D&) = delete;
     Texture2D& operator=(const Texture2D&) = delete;

@@ -40,9 +40,11 @@ bool DeriveKey(const std::string& secret, std::span<const std::uint8_t> salt, st
     if (!HMAC(EVP_sha256(), salt.data(), static_cast<int>(salt.size()),
               reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size(), prk, &prkLen))
         return false;
-    static constexpr std::uint8_t kInfo[] = {'k', 'e', 'l', 'v', 'a', 'r', 'a', ' ', 's', 'a', 'v', 'e', 0x01};
+    static constexpr std::uint8_t kInfo[] = {'k', 'e', 'l', 'v', 'a', 'r', 'a',
+                                             ' ', 's', 'a', 'v', 'e', 0x01};
     unsigned int len = 0;
-    const bool ok = HMAC(EVP_sha256(), prk, static_cast<int>(prkLen), kInfo, sizeof kInfo, out, &len) && len == 32;
+    const bool ok =
+        HMAC(EVP_sha256(), prk, static_cast<int>(prkLen), kInfo, sizeof kInfo, out, &len) && len == 32;
     OPENSSL_cleanse(prk, sizeof prk);
     return ok;
 }
@@ -205,8 +207,8 @@ std::filesystem::path SaveFileSettings::FullPath() const {
     return (folder.empty() ? PersistentFolder::Path() : folder) / p;
 }
 
-std::optional<Bytes> SaveFile::SealContainer(std::span<const std::uint8_t> payload, const SaveFileSettings& settings,
-                                             std::string* error) {
+std::optional<Bytes> SaveFile::SealContainer(std::span<const std::uint8_t> payload,
+                                             const SaveFileSettings& settings, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<Bytes> {
         if (error) *error = why;
         return std::nullopt;
@@ -251,8 +253,8 @@ std::optional<Bytes> SaveFile::SealContainer(std::span<const std::uint8_t> paylo
     return out;
 }
 
-std::optional<Bytes> SaveFile::OpenContainer(std::span<const std::uint8_t> file, const SaveFileSettings& settings,
-                                             std::string* error) {
+std::optional<Bytes> SaveFile::OpenContainer(std::span<const std::uint8_t> file,
+                                             const SaveFileSettings& settings, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<Bytes> {
         if (error) *error = why;
         return std::nullopt;
@@ -275,11 +277,13 @@ std::optional<Bytes> SaveFile::OpenContainer(std::span<const std::uint8_t> file,
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         plain.resize(cipher.size() + 16);
         int len = 0, total = 0;
-        bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv.data()) == 1 &&
-                  EVP_DecryptUpdate(ctx, nullptr, &len, file.data(), static_cast<int>(kHeaderSize)) == 1 &&
-                  EVP_DecryptUpdate(ctx, plain.data(), &len, cipher.data(), static_cast<int>(cipher.size())) == 1;
+        bool ok =
+            ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv.data()) == 1 &&
+            EVP_DecryptUpdate(ctx, nullptr, &len, file.data(), static_cast<int>(kHeaderSize)) == 1 &&
+            EVP_DecryptUpdate(ctx, plain.data(), &len, cipher.data(), static_cast<int>(cipher.size())) == 1;
         total = len;
-        ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<std::uint8_t*>(tag.data())) == 1;
+        ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize,
+                                       const_cast<std::uint8_t*>(tag.data())) == 1;
         ok = ok && EVP_DecryptFinal_ex(ctx, plain.data() + total, &len) == 1;
         total += len;
         EVP_CIPHER_CTX_free(ctx);
@@ -341,7 +345,9 @@ std::optional<std::map<std::string, SaveFile::Value, std::less<>>> SaveFile::Dec
         const auto tag = static_cast<Tag>(r.U8());
         Value value;
         switch (tag) {
-            case Tag::String: value = r.Text(); break;
+            case Tag::String:
+                value = r.Text();
+                break;
             case Tag::Bytes: {
                 auto b = r.Blob();
                 value = Bytes(b.begin(), b.end());
@@ -352,7 +358,9 @@ std::optional<std::map<std::string, SaveFile::Value, std::less<>>> SaveFile::Dec
                 value = EncodedImage{Bytes(b.begin(), b.end())};
                 break;
             }
-            case Tag::Map: value = r.Map(); break;
+            case Tag::Map:
+                value = r.Map();
+                break;
             case Tag::Table: {
                 StringTable t;
                 const std::uint32_t rows = r.Count();
@@ -364,7 +372,8 @@ std::optional<std::map<std::string, SaveFile::Value, std::less<>>> SaveFile::Dec
                 value = std::move(t);
                 break;
             }
-            default: r.ok = false;
+            default:
+                r.ok = false;
         }
         if (r.ok && !values.emplace(std::move(key), std::move(value)).second) r.ok = false;
     }
@@ -387,7 +396,9 @@ SaveFile::SaveFile(SaveFileSettings settings) : settings_(std::move(settings)) {
     values_ = std::move(*values);
 }
 
-bool SaveFile::KeyExists(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SaveFile::KeyExists(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::vector<std::string> SaveFile::GetKeys() const {
     std::vector<std::string> keys;
@@ -400,11 +411,21 @@ bool SaveFile::Put(const std::string& key, Value value) {
     return Write();
 }
 
-bool SaveFile::SaveString(const std::string& key, std::string value) { return Put(key, std::move(value)); }
-bool SaveFile::SaveBytes(const std::string& key, Bytes value) { return Put(key, std::move(value)); }
-bool SaveFile::SaveImage(const std::string& key, EncodedImage value) { return Put(key, std::move(value)); }
-bool SaveFile::SaveStringMap(const std::string& key, StringMap value) { return Put(key, std::move(value)); }
-bool SaveFile::SaveStringTable(const std::string& key, StringTable value) { return Put(key, std::move(value)); }
+bool SaveFile::SaveString(const std::string& key, std::string value) {
+    return Put(key, std::move(value));
+}
+bool SaveFile::SaveBytes(const std::string& key, Bytes value) {
+    return Put(key, std::move(value));
+}
+bool SaveFile::SaveImage(const std::string& key, EncodedImage value) {
+    return Put(key, std::move(value));
+}
+bool SaveFile::SaveStringMap(const std::string& key, StringMap value) {
+    return Put(key, std::move(value));
+}
+bool SaveFile::SaveStringTable(const std::string& key, StringTable value) {
+    return Put(key, std::move(value));
+}
 
 bool SaveFile::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
@@ -426,13 +447,25 @@ std::optional<T> SaveFile::Get(std::string_view key) const {
     return std::nullopt;
 }
 
-std::optional<std::string> SaveFile::LoadString(std::string_view key) const { return Get<std::string>(key); }
-std::optional<Bytes> SaveFile::LoadBytes(std::string_view key) const { return Get<Bytes>(key); }
-std::optional<EncodedImage> SaveFile::LoadImage(std::string_view key) const { return Get<EncodedImage>(key); }
-std::optional<StringMap> SaveFile::LoadStringMap(std::string_view key) const { return Get<StringMap>(key); }
-std::optional<StringTable> SaveFile::LoadStringTable(std::string_view key) const { return Get<StringTable>(key); }
+std::optional<std::string> SaveFile::LoadString(std::string_view key) const {
+    return Get<std::string>(key);
+}
+std::optional<Bytes> SaveFile::LoadBytes(std::string_view key) const {
+    return Get<Bytes>(key);
+}
+std::optional<EncodedImage> SaveFile::LoadImage(std::string_view key) const {
+    return Get<EncodedImage>(key);
+}
+std::optional<StringMap> SaveFile::LoadStringMap(std::string_view key) const {
+    return Get<StringMap>(key);
+}
+std::optional<StringTable> SaveFile::LoadStringTable(std::string_view key) const {
+    return Get<StringTable>(key);
+}
 
-bool SaveFile::Write() { return WriteFileBytes(settings_, EncodeDocument(values_)); }
+bool SaveFile::Write() {
+    return WriteFileBytes(settings_, EncodeDocument(values_));
+}
 
 bool SaveFile::FileExists(const SaveFileSettings& settings) {
     std::error_code ec;
