@@ -178,7 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"object for list", R"({"Numbers": {}})", "expected an array for key \"Numbers\""},
         BadCase{"bad time span", R"({"Span": "25:00:00"})", "invalid time span"},
         BadCase{"bad date", R"({"When": "2024-02-30T00:00:00Z"})", "invalid date-time"},
-        BadCase{"trailing content", R"({"Count": 1} {"Count": 2})", "after the JSON value"}),
+        BadCase{"trailing content", R"({"Count": 1} {"Count": 2})", "after the JSON value"},
+        // Values under unknown keys are not read, but they must still be JSON.
+        BadCase{"bad list under unknown key", R"({"Other": [1, 2, ], "Count": 1})", "at $.Other[2]"},
+        BadCase{"bad literal under unknown key", R"({"Other": tru})", "for key \"Other\""},
+        BadCase{"bad number under unknown key", R"({"Other": {"x": 1.2.3}})", "at $.Other.x"},
+        BadCase{"bad escape under unknown key", R"({"Other": "\x"})", "invalid JSON"}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& c : n)

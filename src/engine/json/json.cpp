@@ -515,6 +515,42 @@ ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
 #undef ENGINE_JSON_LEAVES
 
+bool SkipValue(od::value& v, Context& ctx) {
+    od::json_type type;
+    if (auto e = v.type().get(type)) return ctx.Fail(e, "a value");
+    switch (type) {
+        case od::json_type::array: {
+            auto visit = [&](std::size_t index, od::value& element) { return SkipValue(element, ctx) || ctx.AtIndex(index); };
+            return ForEachElementT(v, ctx, ElementVisitor(visit));
+        }
+        case od::json_type::object: {
+            auto visit = [&](std::string_view key, od::value& value) { return SkipValue(value, ctx) || ctx.AtKey(key); };
+            return ForEachFieldT(v, ctx, FieldVisitor(visit));
+        }
+        case od::json_type::number: {
+            od::number n;
+            if (auto e = v.get_number().get(n)) return ctx.Fail(e == simdjson::INCORRECT_TYPE ? simdjson::NUMBER_ERROR : e, "a number");
+            return true;
+        }
+        case od::json_type::string: {
+            std::string_view s;
+            if (auto e = v.get_string().get(s)) return ctx.Fail(std::string("invalid JSON: ") + simdjson::error_message(e));
+            return true;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            if (auto e = v.get_bool().get(b)) return ctx.Fail(std::string("invalid JSON: ") + simdjson::error_message(e));
+            return true;
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            if (auto e = v.is_null().get(isNull)) return ctx.Fail(e, "null");
+            return isNull || ctx.Fail("invalid JSON: not a literal");
+        }
+    }
+    return ctx.Fail("invalid JSON: unknown value");
+}
+
 std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key) {
     for (std::size_t n = 0; n < count; ++n) {
         std::size_t i = hint + n < count ? hint + n : hint + n - count;

@@ -187,6 +187,10 @@ ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
 #undef ENGINE_JSON_LEAVES
 
+// Passes over a value nobody reads, building nothing but checking that it is well-formed JSON
+// (ondemand would otherwise step over malformed text it never looks into).
+bool SkipValue(od::value& v, Context& ctx);
+
 // Index of the member named `key` (ignoring case), or `count` when there is none. Senders write
 // keys in declaration order, so the search starts after the previous match.
 std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key);
@@ -224,7 +228,7 @@ bool ReadRecord(V& v, T& out, Context& ctx) {
             return true;
         } else {
             std::size_t found = FindMember(names.data(), count, hint, key);
-            if (found == count) return true;  // unknown key: its value is skipped unread
+            if (found == count) return SkipValue(value, ctx) || ctx.AtKey(key);  // unknown key
             bool ok = boost::mp11::mp_with_index<count>(found, [&](auto index) {
                 using D = boost::mp11::mp_at_c<DataMembers<T>, decltype(index)::value>;
                 return ReadValue(value, out.*D::pointer, ctx);
@@ -333,7 +337,7 @@ bool ReadValue(V& v, T& out, Context& ctx) {
         auto visit = [&](std::string_view key, od::value& value) -> bool {
             if (EqualsIgnoreCase(key, "Item1")) return ReadValue(value, out.first, ctx) || ctx.AtKey("Item1");
             if (EqualsIgnoreCase(key, "Item2")) return ReadValue(value, out.second, ctx) || ctx.AtKey("Item2");
-            return true;
+            return SkipValue(value, ctx) || ctx.AtKey(key);
         };
         return ForEachField(v, ctx, FieldVisitor(visit));
     } else if constexpr (IsDuration<T>::value) {
