@@ -1,9 +1,10 @@
+#include "engine/input/event_system.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/input/event_system.h"
 #include "engine/render/graphic.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
@@ -153,7 +154,8 @@ TEST_F(EventSystemTest, TapGoesToTheFirstHandlerUpTheParentChainWithDoubleTaps) 
     log.clear();
     es.PointerDown({300, 300});
     es.PointerUp({900, 1800});
-    EXPECT_EQ(log, (std::vector<std::string>{"Button:down", "Button:begin", "Button:drag", "Button:up", "Button:end"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Button:down", "Button:begin", "Button:drag", "Button:up",
+                                             "Button:end"}));
     // Tapping empty space deselects.
     log.clear();
     Tap({900, 1800});
@@ -202,7 +204,8 @@ TEST_F(EventSystemTest, DraggingAwayFromAPressedButtonCancelsItsPress) {
     es.PointerDown({500, 500});
     es.PointerMove({500, 540});
     es.PointerUp({500, 540});
-    EXPECT_EQ(log, (std::vector<std::string>{"List:select", "Item:down", "List:begin", "Item:up", "List:drag", "List:drop<List", "List:end"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"List:select", "Item:down", "List:begin", "Item:up", "List:drag",
+                                             "List:drop<List", "List:end"}));
 }
 
 TEST_F(EventSystemTest, InjectedEventsAndKeysArriveInTheNextProcess) {
@@ -228,10 +231,11 @@ TEST(KeyNamesTest, NamesMapToKeys) {
     struct Case {
         const char* name;
         KeyCode key;
-    } cases[] = {{"Escape", KeyCode::Escape}, {"back", KeyCode::Escape}, {"enter", KeyCode::Return},
-                 {"a", KeyCode::A},           {"Z", KeyCode::Z},         {"7", KeyCode::Alpha7},
-                 {"f12", KeyCode::F12},       {"f13", KeyCode::None},    {"nonsense", KeyCode::None},
-                 {"backspace", KeyCode::Backspace}};
+    } cases[] = {{"Escape", KeyCode::Escape}, {"back", KeyCode::Escape},
+                 {"enter", KeyCode::Return},  {"a", KeyCode::A},
+                 {"Z", KeyCode::Z},           {"7", KeyCode::Alpha7},
+                 {"f12", KeyCode::F12},       {"f13", KeyCode::None},
+                 {"nonsense", KeyCode::None}, {"backspace", KeyCode::Backspace}};
     for (const auto& c : cases) EXPECT_EQ(KeyCodeFromName(c.name), c.key) << c.name;
     EXPECT_EQ(KeyCodeName(KeyCode::U), "u");
     EXPECT_EQ(KeyCodeName(KeyCode::Escape), "escape");

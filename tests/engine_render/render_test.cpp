@@ -227,13 +227,14 @@ TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
     EXPECT_NE(r->NativeWindow(), nullptr);
     EXPECT_EQ(r->width(), 270);
     r->BeginFrame({10, 20, 30, 255});
-    RenderVertex v[3] = {{0, 0, {255, 0, 0, 255}, 0, 0}, {270, 0, {255, 0, 0, 255}, 0, 0}, {0, 480, {255, 0, 0, 255}, 0, 0}};
+    RenderVertex v[3] = {
+        {0, 0, {255, 0, 0, 255}, 0, 0}, {270, 0, {255, 0, 0, 255}, 0, 0}, {0, 480, {255, 0, 0, 255}, 0, 0}};
     r->DrawTriangles(nullptr, v);
     auto px = r->ReadPixels();
     r->EndFrame();
     ASSERT_EQ(px.size(), 270u * 480 * 4);
-    EXPECT_EQ(px[(10 * 270 + 10) * 4], 255);                 // inside the triangle
-    EXPECT_EQ(px[(470 * 270 + 260) * 4], 10);                // the clear colour
+    EXPECT_EQ(px[(10 * 270 + 10) * 4], 255);   // inside the triangle
+    EXPECT_EQ(px[(470 * 270 + 260) * 4], 10);  // the clear colour
     r->Resize(200, 300);
     r->BeginFrame({0, 0, 0, 255});
     r->EndFrame();
@@ -251,7 +252,7 @@ TEST(RendererTest, ClipRectanglesNest) {
     r->PushClip({10, 10, 50, 50});
     r->PushClip({40, 40, 50, 50});  // intersects to 40..60
     EXPECT_EQ(*r->CurrentClip(), (PixelRect{40, 40, 20, 20}));
-    RenderVertex quad[6] = {{0, 0, {255, 255, 255, 255}, 0, 0},   {100, 0, {255, 255, 255, 255}, 0, 0},
+    RenderVertex quad[6] = {{0, 0, {255, 255, 255, 255}, 0, 0},     {100, 0, {255, 255, 255, 255}, 0, 0},
                             {100, 100, {255, 255, 255, 255}, 0, 0}, {0, 0, {255, 255, 255, 255}, 0, 0},
                             {100, 100, {255, 255, 255, 255}, 0, 0}, {0, 100, {255, 255, 255, 255}, 0, 0}};
     r->DrawTriangles(nullptr, quad);

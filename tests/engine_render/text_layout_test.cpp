@@ -1,7 +1,8 @@
+#include "engine/render/text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/render/rich_text.h"
-#include "engine/render/text_layout.h"
 
 namespace engine {
 namespace {
@@ -9,9 +10,10 @@ namespace {
 TEST(RichTextTest, TagsBecomeRunStyles) {
     TextRunStyle base;
     base.size = 40;
-    RichText rt = ParseRichText("a<b>b<i>c</i></b><color=#FF000080>d</color><size=50%>e</size><size=20>f</size>"
-                                "<u>g</u><s>h</s><link=tos>i</link>",
-                                base);
+    RichText rt = ParseRichText(
+        "a<b>b<i>c</i></b><color=#FF000080>d</color><size=50%>e</size><size=20>f</size>"
+        "<u>g</u><s>h</s><link=tos>i</link>",
+        base);
     ASSERT_EQ(rt.runs.size(), 9u);
     EXPECT_FALSE(rt.runs[0].style.bold);
     EXPECT_TRUE(rt.runs[1].style.bold);
@@ -59,7 +61,9 @@ TextLayoutSettings Settings(float size = 40) {
     return s;
 }
 
-int LineCount(const TextLayout& l) { return static_cast<int>(l.lines.size()); }
+int LineCount(const TextLayout& l) {
+    return static_cast<int>(l.lines.size());
+}
 
 std::u32string LineText(const TextLayout& l, int line) {
     std::u32string out;

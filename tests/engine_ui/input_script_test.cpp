@@ -46,7 +46,8 @@ TEST(InputScriptParseTest, RejectsLinesThatAreNotCommands) {
         }
     }
     std::string error;
-    auto s = InputScript::Parse("type \"Canvas/Name Field\" \"Alice \\\"A\\\" Smith\"\ndrag Canvas/Item 3 0 100", "s", &error);
+    auto s = InputScript::Parse(
+        "type \"Canvas/Name Field\" \"Alice \\\"A\\\" Smith\"\ndrag Canvas/Item 3 0 100", "s", &error);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->commands()[0].args, (std::vector<std::string>{"Canvas/Name Field", "Alice \"A\" Smith"}));
     EXPECT_EQ(s->commands()[1].args, (std::vector<std::string>{"Canvas/Item", "3", "0", "100"}));
@@ -150,11 +151,16 @@ TEST_F(InputScriptTest, FailuresSayWhatWasExpectedAndWhatWasFound) {
         const char* script;
         const char* failure;
     } cases[] = {
-        {"expect-text Canvas/Count 5", "test.script:1: expect-text: expected \"5\" at \"Canvas/Count\", found \"<b>0</b>\""},
-        {"wait 0.1\ntap Canvas/Missing", "test.script:2: tap: expected an active object at \"Canvas/Missing\", found none"},
-        {"wait-screen HAND_VIEW 1", "test.script:1: wait-screen: expected screen \"HAND_VIEW\" within 1 s, found \"WELCOME\""},
-        {"expect-log Never logged", "test.script:1: expect-log: expected a log line containing \"Never logged\", found "},
-        {"type Canvas/Plus hi", "test.script:1: type: expected an input field at \"Canvas/Plus\", found none"},
+        {"expect-text Canvas/Count 5",
+         "test.script:1: expect-text: expected \"5\" at \"Canvas/Count\", found \"<b>0</b>\""},
+        {"wait 0.1\ntap Canvas/Missing",
+         "test.script:2: tap: expected an active object at \"Canvas/Missing\", found none"},
+        {"wait-screen HAND_VIEW 1",
+         "test.script:1: wait-screen: expected screen \"HAND_VIEW\" within 1 s, found \"WELCOME\""},
+        {"expect-log Never logged",
+         "test.script:1: expect-log: expected a log line containing \"Never logged\", found "},
+        {"type Canvas/Plus hi",
+         "test.script:1: type: expected an input field at \"Canvas/Plus\", found none"},
     };
     for (const auto& c : cases) {
         auto s = Make(c.script);

@@ -26,8 +26,8 @@ protected:
         std::filesystem::create_directories(root / "Sprites");
         auto tex = Texture2D::Create(64, 32, {255, 0, 0, 255});
         auto png = tex->EncodeToPNG();
-        std::ofstream(root / "Sprites" / "Pill.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                            static_cast<std::streamsize>(png.size()));
+        std::ofstream(root / "Sprites" / "Pill.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         Resources::SetRoot(root);
         SpriteAssets::Clear();
     }

@@ -32,7 +32,9 @@ protected:
         o->transform().SetSizeDelta(size);
         return o;
     }
-    static Vector2 Centre(SceneObject* o) { return o->transform().LocalToWorld(o->transform().rect().center()); }
+    static Vector2 Centre(SceneObject* o) {
+        return o->transform().LocalToWorld(o->transform().rect().center());
+    }
     void Tap(SceneObject* o) {
         es.PointerDown(Centre(o));
         es.PointerUp(Centre(o));

@@ -68,8 +68,9 @@ TEST_F(WidgetsRenderTest, AScreenOfWidgets) {
     shadow->effectColor = {0, 0, 0, 0.2f};
     SceneObject* body = Make("Body", {0, 60}, {920, 400}, card);
     auto* rich = body->AddComponent<Text>();
-    rich->SetText("Play a card, earn <color=#FF5E24><b>sings</b></color> and level up. Read the "
-                  "<link=terms><u>terms</u></link>, <s>not this</s>, <i>then go</i>. 完成任务，赢得积分！");
+    rich->SetText(
+        "Play a card, earn <color=#FF5E24><b>sings</b></color> and level up. Read the "
+        "<link=terms><u>terms</u></link>, <s>not this</s>, <i>then go</i>. 完成任务，赢得积分！");
     rich->SetFontSize(36);
     rich->SetColor(kInk);
 

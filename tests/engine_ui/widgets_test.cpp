@@ -226,7 +226,8 @@ TEST_F(WidgetsTest, ButtonsTogglesAndSlidersHonourInteractable) {
         o->AddComponent<Image>();
         t[i] = o->AddComponent<Toggle>();
         t[i]->SetGroup(tg);
-        t[i]->onValueChanged += [&, i](bool on) { log.push_back("t" + std::to_string(i) + (on ? " on" : " off")); };
+        t[i]->onValueChanged +=
+            [&, i](bool on) { log.push_back("t" + std::to_string(i) + (on ? " on" : " off")); };
     }
     t[0]->SetIsOn(true);
     Frame();
@@ -265,7 +266,10 @@ TEST_F(WidgetsTest, AnimatorPlaysNamedStatesAndChains) {
     SceneObject* o = Make("Badge", {540, 960}, {100, 100});
     auto* g = o->AddComponent<CanvasGroup>();
     auto* anim = o->AddComponent<Animator>();
-    Animator::State show{"Show", {1.0f, false, {{"", "alpha", {{0, 0}, {1, 1}}}, {"", "scale", {{0, 0.5f}, {1, 1}}}}}, 1, "Idle"};
+    Animator::State show{"Show",
+                         {1.0f, false, {{"", "alpha", {{0, 0}, {1, 1}}}, {"", "scale", {{0, 0.5f}, {1, 1}}}}},
+                         1,
+                         "Idle"};
     Animator::State idle{"Idle", {0.5f, true, {{"", "rotation", {{0, 0}, {0.5f, 10}}}}}, 1, ""};
     anim->AddState(show);
     anim->AddState(idle);
@@ -293,7 +297,8 @@ TEST_F(WidgetsTest, ParticlesBurstFallAndDie) {
     ps->startColors = {Color(1, 0, 0, 1), Color(0, 0, 1, 1)};
     ps->Play();
     EXPECT_EQ(ps->particleCount(), 40);
-    for (const auto& p : ps->particles()) EXPECT_TRUE(p.color == ps->startColors[0] || p.color == ps->startColors[1]);
+    for (const auto& p : ps->particles())
+        EXPECT_TRUE(p.color == ps->startColors[0] || p.color == ps->startColors[1]);
     float y0 = ps->particles()[0].position.y;
     ps->Simulate(0.5f);
     EXPECT_EQ(ps->particleCount(), 40);

@@ -37,11 +37,21 @@ void EventSystem::Reset() {
     Input::Reset();
 }
 
-void EventSystem::InjectPointerDown(Vector2 p) { queue_.push_back({Queued::Down, p, {}, KeyCode::None, false, {}}); }
-void EventSystem::InjectPointerMove(Vector2 p) { queue_.push_back({Queued::Move, p, {}, KeyCode::None, false, {}}); }
-void EventSystem::InjectPointerUp(Vector2 p) { queue_.push_back({Queued::Up, p, {}, KeyCode::None, false, {}}); }
-void EventSystem::InjectScroll(Vector2 p, Vector2 d) { queue_.push_back({Queued::ScrollEv, p, d, KeyCode::None, false, {}}); }
-void EventSystem::InjectKey(KeyCode key, bool down) { queue_.push_back({Queued::KeyEv, {}, {}, key, down, {}}); }
+void EventSystem::InjectPointerDown(Vector2 p) {
+    queue_.push_back({Queued::Down, p, {}, KeyCode::None, false, {}});
+}
+void EventSystem::InjectPointerMove(Vector2 p) {
+    queue_.push_back({Queued::Move, p, {}, KeyCode::None, false, {}});
+}
+void EventSystem::InjectPointerUp(Vector2 p) {
+    queue_.push_back({Queued::Up, p, {}, KeyCode::None, false, {}});
+}
+void EventSystem::InjectScroll(Vector2 p, Vector2 d) {
+    queue_.push_back({Queued::ScrollEv, p, d, KeyCode::None, false, {}});
+}
+void EventSystem::InjectKey(KeyCode key, bool down) {
+    queue_.push_back({Queued::KeyEv, {}, {}, key, down, {}});
+}
 void EventSystem::InjectText(std::string utf8) {
     queue_.push_back({Queued::TextEv, {}, {}, KeyCode::None, false, std::move(utf8)});
 }
@@ -52,19 +62,32 @@ void EventSystem::Process() {
     batch.swap(queue_);
     for (auto& e : batch) {
         switch (e.kind) {
-            case Queued::Down: PointerDown(e.position); break;
-            case Queued::Move: PointerMove(e.position); break;
-            case Queued::Up: PointerUp(e.position); break;
-            case Queued::ScrollEv: Scroll(e.position, e.delta); break;
-            case Queued::KeyEv: Key(e.key, e.down); break;
-            case Queued::TextEv: Text(e.text); break;
+            case Queued::Down:
+                PointerDown(e.position);
+                break;
+            case Queued::Move:
+                PointerMove(e.position);
+                break;
+            case Queued::Up:
+                PointerUp(e.position);
+                break;
+            case Queued::ScrollEv:
+                Scroll(e.position, e.delta);
+                break;
+            case Queued::KeyEv:
+                Key(e.key, e.down);
+                break;
+            case Queued::TextEv:
+                Text(e.text);
+                break;
         }
     }
     if (sdlEvents_) PumpSdl();
     if (SceneObject* sel = selected_.Get()) {
         BaseEventData data;
         data.selectedObject = sel;
-        events::Execute<IUpdateSelectedHandler>(sel, [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(data); });
+        events::Execute<IUpdateSelectedHandler>(sel,
+                                                [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(data); });
     }
 }
 
@@ -115,9 +138,11 @@ void EventSystem::UpdateHover(SceneObject* hit) {
     for (SceneObject* o = old; o && o != common; o = o->parent()) exits.emplace_back(o);
     for (SceneObject* o = hit; o && o != common; o = o->parent()) enters.emplace_back(o);
     for (auto& h : exits)
-        events::Execute<IPointerExitHandler>(h.Get(), [&](IPointerExitHandler& x) { x.OnPointerExit(pointer_); });
+        events::Execute<IPointerExitHandler>(h.Get(),
+                                             [&](IPointerExitHandler& x) { x.OnPointerExit(pointer_); });
     for (auto& h : enters)
-        events::Execute<IPointerEnterHandler>(h.Get(), [&](IPointerEnterHandler& x) { x.OnPointerEnter(pointer_); });
+        events::Execute<IPointerEnterHandler>(h.Get(),
+                                              [&](IPointerEnterHandler& x) { x.OnPointerEnter(pointer_); });
 }
 
 void EventSystem::PointerDown(Vector2 position) {
@@ -141,11 +166,14 @@ void EventSystem::PointerDown(Vector2 position) {
     SceneObject* selectTarget = events::GetEventHandler<ISelectHandler>(hit);
     if (selectTarget != selected_.Get()) SetSelectedGameObject(selectTarget);
 
-    SceneObject* pressed = events::ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+    SceneObject* pressed = events::ExecuteHierarchy<IPointerDownHandler>(
+        hit, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
     if (!pressed) pressed = events::GetEventHandler<IPointerClickHandler>(hit);
     double now = Time::unscaledTime();
-    if (pressed && lastClickObject_.Get() == pressed && now - p.clickTime < doubleClickTime) ++p.clickCount;
-    else p.clickCount = 1;
+    if (pressed && lastClickObject_.Get() == pressed && now - p.clickTime < doubleClickTime)
+        ++p.clickCount;
+    else
+        p.clickCount = 1;
     p.clickTime = now;
     lastClickObject_ = pressed ? Handle<SceneObject>(pressed) : Handle<SceneObject>();
     p.pointerPress = lastClickObject_;
@@ -154,7 +182,8 @@ void EventSystem::PointerDown(Vector2 position) {
     SceneObject* drag = events::GetEventHandler<IDragHandler>(hit);
     p.pointerDrag = drag ? Handle<SceneObject>(drag) : Handle<SceneObject>();
     if (drag)
-        events::Execute<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
+        events::Execute<IInitializePotentialDragHandler>(
+            drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::PointerMove(Vector2 position) {
@@ -167,19 +196,23 @@ void EventSystem::PointerMove(Vector2 position) {
     p.pointerCurrentRaycast = hit ? Handle<SceneObject>(hit) : Handle<SceneObject>();
     UpdateHover(hit);
     if (!pressed_ || !p.pointerDrag) return;
-    if (!p.dragging && (!p.useDragThreshold || Vector2::Distance(p.pressPosition, position) >= pixelDragThreshold)) {
-        events::Execute<IBeginDragHandler>(p.pointerDrag.Get(), [&](IBeginDragHandler& h) { h.OnBeginDrag(p); });
+    if (!p.dragging &&
+        (!p.useDragThreshold || Vector2::Distance(p.pressPosition, position) >= pixelDragThreshold)) {
+        events::Execute<IBeginDragHandler>(p.pointerDrag.Get(),
+                                           [&](IBeginDragHandler& h) { h.OnBeginDrag(p); });
         p.dragging = true;
     }
     if (!p.dragging) return;
     // A drag is never also a tap, even when the same object takes both.
     p.eligibleForClick = false;
     if (p.pointerPress && p.pointerPress.Get() != p.pointerDrag.Get()) {
-        events::Execute<IPointerUpHandler>(p.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+        events::Execute<IPointerUpHandler>(p.pointerPress.Get(),
+                                           [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
         p.pointerPress.Reset();
         p.rawPointerPress.Reset();
     }
-    if (p.pointerDrag) events::Execute<IDragHandler>(p.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(p); });
+    if (p.pointerDrag)
+        events::Execute<IDragHandler>(p.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(p); });
 }
 
 void EventSystem::PointerUp(Vector2 position) {
@@ -200,7 +233,8 @@ void EventSystem::PointerUp(Vector2 position) {
         events::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
     SceneObject* clickHandler = events::GetEventHandler<IPointerClickHandler>(hit);
     if (p.pointerPress && p.pointerPress.Get() == clickHandler && p.eligibleForClick) {
-        events::Execute<IPointerClickHandler>(clickHandler, [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
+        events::Execute<IPointerClickHandler>(clickHandler,
+                                              [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
     } else if (p.pointerDrag && p.dragging) {
         events::ExecuteHierarchy<IDropHandler>(hit, [&](IDropHandler& h) { h.OnDrop(p); });
     }
@@ -221,33 +255,57 @@ void EventSystem::Scroll(Vector2 position, Vector2 delta) {
     events::ExecuteHierarchy<IScrollHandler>(hit, [&](IScrollHandler& h) { h.OnScroll(data); });
 }
 
-void EventSystem::Key(KeyCode key, bool down) { Input::SetKey(key, down); }
+void EventSystem::Key(KeyCode key, bool down) {
+    Input::SetKey(key, down);
+}
 
-void EventSystem::Text(std::string_view utf8) { Input::AddText(utf8); }
+void EventSystem::Text(std::string_view utf8) {
+    Input::AddText(utf8);
+}
 
 namespace {
 KeyCode FromSdl(SDL_Keycode k) {
     if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9)) return static_cast<KeyCode>(k);
     switch (k) {
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Return;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_DELETE: return KeyCode::Delete;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_HOME: return KeyCode::Home;
-        case SDLK_END: return KeyCode::End;
-        case SDLK_LSHIFT: return KeyCode::LeftShift;
-        case SDLK_RSHIFT: return KeyCode::RightShift;
-        case SDLK_LCTRL: return KeyCode::LeftControl;
-        case SDLK_RCTRL: return KeyCode::RightControl;
-        default: break;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return KeyCode::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return KeyCode::Return;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        default:
+            break;
     }
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     return KeyCode::None;
 }
 }  // namespace
@@ -269,11 +327,14 @@ void EventSystem::PumpSdl() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-                if (onQuit) onQuit();
-                else FrameLoop::Instance().RequestQuit(0);
+                if (onQuit)
+                    onQuit();
+                else
+                    FrameLoop::Instance().RequestQuit(0);
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize) onResize(e.window.data1, e.window.data2);
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize)
+                    onResize(e.window.data1, e.window.data2);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) PointerDown(toScreen(e.button.x, e.button.y));
@@ -287,15 +348,18 @@ void EventSystem::PumpSdl() {
             case SDL_MOUSEWHEEL: {
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
-                Scroll(toScreen(mx, my), Vector2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)));
+                Scroll(toScreen(mx, my),
+                       Vector2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)));
                 break;
             }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 KeyCode k = FromSdl(e.key.keysym.sym);
                 if (k == KeyCode::None) break;
-                if (e.type == SDL_KEYDOWN && e.key.repeat) Input::RepeatKey(k);
-                else Key(k, e.type == SDL_KEYDOWN);
+                if (e.type == SDL_KEYDOWN && e.key.repeat)
+                    Input::RepeatKey(k);
+                else
+                    Key(k, e.type == SDL_KEYDOWN);
                 break;
             }
             case SDL_TEXTINPUT:

@@ -31,8 +31,8 @@ struct RaycastResult {
 
 struct PointerEventData : BaseEventData {
     int pointerId = 0;
-    Vector2 position;        // screen pixels, y up
-    Vector2 delta;           // since the last event of this pointer
+    Vector2 position;  // screen pixels, y up
+    Vector2 delta;     // since the last event of this pointer
     Vector2 pressPosition;
     Vector2 scrollDelta;
     Handle<SceneObject> pointerEnter;     // hovered object (raycast hit)
@@ -52,23 +52,49 @@ struct PointerEventData : BaseEventData {
 struct IEventSystemHandler {
     virtual ~IEventSystemHandler() = default;
 };
-struct IPointerEnterHandler : virtual IEventSystemHandler { virtual void OnPointerEnter(PointerEventData&) = 0; };
-struct IPointerExitHandler : virtual IEventSystemHandler { virtual void OnPointerExit(PointerEventData&) = 0; };
-struct IPointerDownHandler : virtual IEventSystemHandler { virtual void OnPointerDown(PointerEventData&) = 0; };
-struct IPointerUpHandler : virtual IEventSystemHandler { virtual void OnPointerUp(PointerEventData&) = 0; };
-struct IPointerClickHandler : virtual IEventSystemHandler { virtual void OnPointerClick(PointerEventData&) = 0; };
+struct IPointerEnterHandler : virtual IEventSystemHandler {
+    virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+struct IPointerExitHandler : virtual IEventSystemHandler {
+    virtual void OnPointerExit(PointerEventData&) = 0;
+};
+struct IPointerDownHandler : virtual IEventSystemHandler {
+    virtual void OnPointerDown(PointerEventData&) = 0;
+};
+struct IPointerUpHandler : virtual IEventSystemHandler {
+    virtual void OnPointerUp(PointerEventData&) = 0;
+};
+struct IPointerClickHandler : virtual IEventSystemHandler {
+    virtual void OnPointerClick(PointerEventData&) = 0;
+};
 struct IInitializePotentialDragHandler : virtual IEventSystemHandler {
     virtual void OnInitializePotentialDrag(PointerEventData&) = 0;
 };
-struct IBeginDragHandler : virtual IEventSystemHandler { virtual void OnBeginDrag(PointerEventData&) = 0; };
-struct IDragHandler : virtual IEventSystemHandler { virtual void OnDrag(PointerEventData&) = 0; };
-struct IEndDragHandler : virtual IEventSystemHandler { virtual void OnEndDrag(PointerEventData&) = 0; };
-struct IDropHandler : virtual IEventSystemHandler { virtual void OnDrop(PointerEventData&) = 0; };
-struct IScrollHandler : virtual IEventSystemHandler { virtual void OnScroll(PointerEventData&) = 0; };
-struct ISelectHandler : virtual IEventSystemHandler { virtual void OnSelect(BaseEventData&) = 0; };
-struct IDeselectHandler : virtual IEventSystemHandler { virtual void OnDeselect(BaseEventData&) = 0; };
+struct IBeginDragHandler : virtual IEventSystemHandler {
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+struct IDragHandler : virtual IEventSystemHandler {
+    virtual void OnDrag(PointerEventData&) = 0;
+};
+struct IEndDragHandler : virtual IEventSystemHandler {
+    virtual void OnEndDrag(PointerEventData&) = 0;
+};
+struct IDropHandler : virtual IEventSystemHandler {
+    virtual void OnDrop(PointerEventData&) = 0;
+};
+struct IScrollHandler : virtual IEventSystemHandler {
+    virtual void OnScroll(PointerEventData&) = 0;
+};
+struct ISelectHandler : virtual IEventSystemHandler {
+    virtual void OnSelect(BaseEventData&) = 0;
+};
+struct IDeselectHandler : virtual IEventSystemHandler {
+    virtual void OnDeselect(BaseEventData&) = 0;
+};
 // Every frame for the selected object (text fields read the typed text here).
-struct IUpdateSelectedHandler : virtual IEventSystemHandler { virtual void OnUpdateSelected(BaseEventData&) = 0; };
+struct IUpdateSelectedHandler : virtual IEventSystemHandler {
+    virtual void OnUpdateSelected(BaseEventData&) = 0;
+};
 
 namespace events {
 // The enabled components of one object implementing I.
@@ -129,7 +155,10 @@ public:
     void InjectPointerUp(Vector2 position);
     void InjectScroll(Vector2 position, Vector2 delta);
     void InjectKey(KeyCode key, bool down);
-    void InjectKeyPress(KeyCode key) { InjectKey(key, true); InjectKey(key, false); }
+    void InjectKeyPress(KeyCode key) {
+        InjectKey(key, true);
+        InjectKey(key, false);
+    }
     void InjectText(std::string utf8);
     size_t pendingEvents() const { return queue_.size(); }
 

@@ -24,11 +24,11 @@ struct Named {
     KeyCode key;
 };
 constexpr Named kNames[] = {
-    {"escape", KeyCode::Escape}, {"esc", KeyCode::Escape},       {"back", KeyCode::Escape},
-    {"return", KeyCode::Return}, {"enter", KeyCode::Return},     {"backspace", KeyCode::Backspace},
-    {"tab", KeyCode::Tab},       {"space", KeyCode::Space},      {"delete", KeyCode::Delete},
-    {"left", KeyCode::LeftArrow}, {"right", KeyCode::RightArrow}, {"up", KeyCode::UpArrow},
-    {"down", KeyCode::DownArrow}, {"home", KeyCode::Home},       {"end", KeyCode::End},
+    {"escape", KeyCode::Escape},   {"esc", KeyCode::Escape},       {"back", KeyCode::Escape},
+    {"return", KeyCode::Return},   {"enter", KeyCode::Return},     {"backspace", KeyCode::Backspace},
+    {"tab", KeyCode::Tab},         {"space", KeyCode::Space},      {"delete", KeyCode::Delete},
+    {"left", KeyCode::LeftArrow},  {"right", KeyCode::RightArrow}, {"up", KeyCode::UpArrow},
+    {"down", KeyCode::DownArrow},  {"home", KeyCode::Home},        {"end", KeyCode::End},
     {"shift", KeyCode::LeftShift}, {"ctrl", KeyCode::LeftControl},
 };
 }  // namespace
@@ -59,16 +59,36 @@ std::string_view KeyCodeName(KeyCode key) {
     return "none";
 }
 
-bool Input::GetKey(KeyCode key) { return S().held.count(static_cast<int>(key)) > 0; }
-bool Input::GetKeyDown(KeyCode key) { return S().down.count(static_cast<int>(key)) > 0; }
-bool Input::GetKeyUp(KeyCode key) { return S().up.count(static_cast<int>(key)) > 0; }
-bool Input::anyKeyDown() { return !S().down.empty() || S().buttonDown; }
-const std::string& Input::inputString() { return S().text; }
-Vector2 Input::mousePosition() { return S().pointer; }
-bool Input::GetMouseButton(int button) { return button == 0 && S().button; }
-bool Input::GetMouseButtonDown(int button) { return button == 0 && S().buttonDown; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && S().buttonUp; }
-int Input::touchCount() { return S().button ? 1 : 0; }
+bool Input::GetKey(KeyCode key) {
+    return S().held.count(static_cast<int>(key)) > 0;
+}
+bool Input::GetKeyDown(KeyCode key) {
+    return S().down.count(static_cast<int>(key)) > 0;
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return S().up.count(static_cast<int>(key)) > 0;
+}
+bool Input::anyKeyDown() {
+    return !S().down.empty() || S().buttonDown;
+}
+const std::string& Input::inputString() {
+    return S().text;
+}
+Vector2 Input::mousePosition() {
+    return S().pointer;
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && S().button;
+}
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && S().buttonDown;
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && S().buttonUp;
+}
+int Input::touchCount() {
+    return S().button ? 1 : 0;
+}
 
 void Input::BeginFrame() {
     S().down.clear();
@@ -91,13 +111,19 @@ void Input::RepeatKey(KeyCode key) {
     S().down.insert(static_cast<int>(key));
 }
 
-void Input::AddText(std::string_view utf8) { S().text.append(utf8); }
-void Input::SetPointer(Vector2 position) { S().pointer = position; }
+void Input::AddText(std::string_view utf8) {
+    S().text.append(utf8);
+}
+void Input::SetPointer(Vector2 position) {
+    S().pointer = position;
+}
 void Input::SetPointerButton(bool down) {
     if (down && !S().button) S().buttonDown = true;
     if (!down && S().button) S().buttonUp = true;
     S().button = down;
 }
-void Input::Reset() { S() = InputState{}; }
+void Input::Reset() {
+    S() = InputState{};
+}
 
 }  // namespace engine

@@ -43,11 +43,16 @@ struct FontLibrary::Impl {
 
     const std::string& PathOf(FontFace face) const {
         switch (face) {
-            case FontFace::Bold: return paths.bold;
-            case FontFace::Italic: return paths.italic;
-            case FontFace::BoldItalic: return paths.boldItalic;
-            case FontFace::Cjk: return paths.cjk;
-            default: return paths.regular;
+            case FontFace::Bold:
+                return paths.bold;
+            case FontFace::Italic:
+                return paths.italic;
+            case FontFace::BoldItalic:
+                return paths.boldItalic;
+            case FontFace::Cjk:
+                return paths.cjk;
+            default:
+                return paths.regular;
         }
     }
 
@@ -65,7 +70,8 @@ struct FontLibrary::Impl {
             ttfInit = true;
         }
         TTF_Font* f = TTF_OpenFontIndex(PathOf(face).c_str(), size, 0);
-        if (!f && face != FontFace::Regular && face != FontFace::Cjk) f = Font(FontFace::Regular, size);
+        if (!f && face != FontFace::Regular && face != FontFace::Cjk)
+            f = Font(FontFace::Regular, size);
         else if (!f && !warned) {
             warned = true;
             Log::Error("Fonts: cannot open " + PathOf(face) + ": " + TTF_GetError());
@@ -95,7 +101,9 @@ void FontLibrary::SetPaths(const FontPaths& paths) {
     impl_->warned = false;
 }
 
-bool FontLibrary::Available() { return impl_->Font(FontFace::Regular, 16) != nullptr; }
+bool FontLibrary::Available() {
+    return impl_->Font(FontFace::Regular, 16) != nullptr;
+}
 
 FontFace FontLibrary::FaceFor(char32_t cp, bool bold, bool italic) {
     FontFace latin = bold ? (italic ? FontFace::BoldItalic : FontFace::Bold)
@@ -131,9 +139,11 @@ float FontLibrary::Advance(FontFace face, int pixelSize, char32_t cp, std::uint8
     if (impl_->glyphs.size() > kMaxCachedGlyphs) impl_->glyphs.clear();
     GlyphEntry e;
     if (TTF_Font* f = impl_->Font(face, pixelSize)) {
-        TTF_SetFontStyle(f, (style & kGlyphBold ? TTF_STYLE_BOLD : 0) | (style & kGlyphItalic ? TTF_STYLE_ITALIC : 0));
+        TTF_SetFontStyle(
+            f, (style & kGlyphBold ? TTF_STYLE_BOLD : 0) | (style & kGlyphItalic ? TTF_STYLE_ITALIC : 0));
         int minx, maxx, miny, maxy, adv = 0;
-        if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &adv) == 0) e.advance = static_cast<float>(adv);
+        if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &adv) == 0)
+            e.advance = static_cast<float>(adv);
         TTF_SetFontStyle(f, TTF_STYLE_NORMAL);
     }
     return impl_->glyphs.emplace(key, std::move(e)).first->second.advance;
@@ -153,7 +163,8 @@ const GlyphBitmap* FontLibrary::Glyph(FontFace face, int pixelSize, char32_t cp,
     e.rendered = true;
     TTF_Font* f = impl_->Font(face, pixelSize);
     if (!f || cp == U' ' || cp == U'\n' || cp == U'\t') return &e.bitmap;
-    TTF_SetFontStyle(f, (style & kGlyphBold ? TTF_STYLE_BOLD : 0) | (style & kGlyphItalic ? TTF_STYLE_ITALIC : 0));
+    TTF_SetFontStyle(
+        f, (style & kGlyphBold ? TTF_STYLE_BOLD : 0) | (style & kGlyphItalic ? TTF_STYLE_ITALIC : 0));
     SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
     TTF_SetFontStyle(f, TTF_STYLE_NORMAL);
     if (!s) return &e.bitmap;
@@ -166,13 +177,16 @@ const GlyphBitmap* FontLibrary::Glyph(FontFace face, int pixelSize, char32_t cp,
     SDL_LockSurface(conv);
     for (int y = 0; y < conv->h; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(conv->pixels) + y * conv->pitch;
-        for (int x = 0; x < conv->w; ++x) e.bitmap.coverage[static_cast<size_t>(y) * conv->w + x] = row[x * 4 + 3];
+        for (int x = 0; x < conv->w; ++x)
+            e.bitmap.coverage[static_cast<size_t>(y) * conv->w + x] = row[x * 4 + 3];
     }
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
     return &e.bitmap;
 }
 
-size_t FontLibrary::CachedGlyphCount() const { return impl_->glyphs.size(); }
+size_t FontLibrary::CachedGlyphCount() const {
+    return impl_->glyphs.size();
+}
 
 }  // namespace engine

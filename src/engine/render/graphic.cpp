@@ -78,7 +78,9 @@ void Mask::LoadFields(const Fields& f) {
     SetEnabled(f.GetBool("enabled", enabled()));
 }
 
-void RectMask2D::LoadFields(const Fields& f) { SetEnabled(f.GetBool("enabled", enabled())); }
+void RectMask2D::LoadFields(const Fields& f) {
+    SetEnabled(f.GetBool("enabled", enabled()));
+}
 
 Rect ScreenBounds(const SceneObject& object) {
     auto c = object.transform().WorldCorners();
@@ -93,7 +95,9 @@ Rect ScreenBounds(const SceneObject& object) {
 }
 
 Color32 ToColor32(Color c) {
-    auto ch = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto ch = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
@@ -118,7 +122,8 @@ Rect IntersectRect(const Rect& a, const Rect& b) {
 
 void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, size_t batch) {
     if (!o.activeInHierarchy() || o.IsDestroying()) return;
-    if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled() && (canvas->overrideSorting || !o.parent())) {
+    if (auto* canvas = o.GetComponent<Canvas>();
+        canvas && canvas->enabled() && (canvas->overrideSorting || !o.parent())) {
         batches.push_back({canvas->sortingOrder, {}});
         batch = batches.size() - 1;
     }
@@ -159,7 +164,8 @@ std::vector<DrawItem> CollectDrawItems(const Scene& scene) {
     std::vector<Batch> batches;
     batches.push_back({0, {}});
     for (const auto& root : scene.rootObjects()) Visit(*root, VisitState{}, batches, 0);
-    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.order < b.order; });
+    std::stable_sort(batches.begin(), batches.end(),
+                     [](const Batch& a, const Batch& b) { return a.order < b.order; });
     std::vector<DrawItem> out;
     for (auto& b : batches) out.insert(out.end(), b.items.begin(), b.items.end());
     return out;

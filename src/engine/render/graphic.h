@@ -15,7 +15,7 @@ class SceneObject;
 struct UIVertex {
     Vector2 position;  // the RectTransform's local space, y up
     Color color = Color::white();
-    Vector2 uv;        // texture coordinates, (0, 0) top-left of the texture
+    Vector2 uv;  // texture coordinates, (0, 0) top-left of the texture
 };
 
 struct Mesh {
@@ -111,11 +111,11 @@ public:
 // One graphic in draw order with what the objects above it say.
 struct DrawItem {
     Graphic* graphic = nullptr;
-    float alpha = 1;              // canvas groups' alpha
-    bool blocksRaycasts = true;   // canvas groups
+    float alpha = 1;             // canvas groups' alpha
+    bool blocksRaycasts = true;  // canvas groups
     bool clipped = false;
-    Rect clip;                    // screen pixels, y up
-    bool maskHidden = false;      // a Mask with showMaskGraphic off: clips, not drawn
+    Rect clip;                // screen pixels, y up
+    bool maskHidden = false;  // a Mask with showMaskGraphic off: clips, not drawn
 };
 
 // Every live graphic of the scene, back to front: canvases by sorting order, then hierarchy

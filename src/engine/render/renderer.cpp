@@ -32,9 +32,9 @@ struct CachedTexture {
 struct Renderer::Impl {
     bool headless = true;
     SDL_Window* window = nullptr;
-    SDL_Surface* surface = nullptr;   // headless target
+    SDL_Surface* surface = nullptr;  // headless target
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* frame = nullptr;     // window mode: frames are drawn here, then shown
+    SDL_Texture* frame = nullptr;  // window mode: frames are drawn here, then shown
     int width = 0, height = 0;
     bool videoInit = false;
     std::vector<PixelRect> clips;
@@ -162,7 +162,9 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
     return r;
 }
 
-bool Renderer::headless() const { return impl_->headless; }
+bool Renderer::headless() const {
+    return impl_->headless;
+}
 
 int Renderer::width() const {
     return impl_->width;
@@ -209,21 +211,25 @@ void Renderer::BeginFrame(Color32 clear) {
 }
 
 namespace {
-bool Same(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+bool Same(float a, float b) {
+    return std::fabs(a - b) < 1e-3f;
+}
 
 // An axis-aligned, unrotated quad of one colour as written by Mesh::AddQuad (bottom-left,
 // top-left, top-right, bottom-right), whose texture region falls on whole texels: it can be
 // copied as a rectangle, which a software renderer does far faster than two triangles.
 bool AsRectCopy(const RenderVertex* q, const Texture2D* tex, SDL_Rect& dst, SDL_Rect& src) {
     if (!(q[0].color == q[1].color && q[0].color == q[2].color && q[0].color == q[3].color)) return false;
-    if (!Same(q[0].x, q[1].x) || !Same(q[2].x, q[3].x) || !Same(q[1].y, q[2].y) || !Same(q[0].y, q[3].y)) return false;
+    if (!Same(q[0].x, q[1].x) || !Same(q[2].x, q[3].x) || !Same(q[1].y, q[2].y) || !Same(q[0].y, q[3].y))
+        return false;
     if (!(q[0].x < q[2].x) || !(q[1].y < q[0].y)) return false;  // not mirrored
     // Edges rounded the same way for every quad, so 9-slice neighbours meet without seams.
     int x0 = static_cast<int>(std::lround(q[0].x)), x1 = static_cast<int>(std::lround(q[2].x));
     int y0 = static_cast<int>(std::lround(q[1].y)), y1 = static_cast<int>(std::lround(q[0].y));
     dst = {x0, y0, x1 - x0, y1 - y0};
     if (!tex) return true;
-    if (!Same(q[0].u, q[1].u) || !Same(q[2].u, q[3].u) || !Same(q[1].v, q[2].v) || !Same(q[0].v, q[3].v)) return false;
+    if (!Same(q[0].u, q[1].u) || !Same(q[2].u, q[3].u) || !Same(q[1].v, q[2].v) || !Same(q[0].v, q[3].v))
+        return false;
     float su0 = q[0].u * tex->width(), su1 = q[2].u * tex->width();
     float sv0 = q[1].v * tex->height(), sv1 = q[0].v * tex->height();
     if (!(su0 < su1) || !(sv0 < sv1)) return false;
@@ -259,8 +265,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     };
     auto flush = [&] {
         if (si.empty() && sv.empty()) return;
-        SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()), si.empty() ? nullptr : si.data(),
-                           static_cast<int>(si.size()));
+        SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()),
+                           si.empty() ? nullptr : si.data(), static_cast<int>(si.size()));
         ++m.drawCalls;
         sv.clear();
         si.clear();
@@ -278,7 +284,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         int a = indices[i];
         if (quad) {
             quad = a >= 0 && static_cast<size_t>(a) + 3 < vertices.size() && indices[i + 1] == a + 1 &&
-                   indices[i + 2] == a + 2 && indices[i + 3] == a + 2 && indices[i + 4] == a + 3 && indices[i + 5] == a;
+                   indices[i + 2] == a + 2 && indices[i + 3] == a + 2 && indices[i + 4] == a + 3 &&
+                   indices[i + 5] == a;
         }
         SDL_Rect dst, src;
         if (quad && AsRectCopy(&vertices[static_cast<size_t>(a)], texture, dst, src)) {
@@ -366,9 +373,17 @@ bool Renderer::SaveScreenshot(const std::string& path) const {
     return ok;
 }
 
-size_t Renderer::CachedTextureCount() const { return impl_->cache.size(); }
-int64_t Renderer::TextureUploads() const { return impl_->uploads; }
-int64_t Renderer::DrawCalls() const { return impl_->drawCalls; }
-void* Renderer::NativeWindow() const { return impl_->window; }
+size_t Renderer::CachedTextureCount() const {
+    return impl_->cache.size();
+}
+int64_t Renderer::TextureUploads() const {
+    return impl_->uploads;
+}
+int64_t Renderer::DrawCalls() const {
+    return impl_->drawCalls;
+}
+void* Renderer::NativeWindow() const {
+    return impl_->window;
+}
 
 }  // namespace engine

@@ -28,7 +28,7 @@ struct PixelRect {
 
 struct RendererOptions {
     bool headless = true;
-    int width = 540;   // output pixels
+    int width = 540;  // output pixels
     int height = 960;
     std::string title = "Kelvara";
     bool resizable = true;
@@ -43,7 +43,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool headless() const;
-    int width() const;   // output size in pixels (follows window resizes)
+    int width() const;  // output size in pixels (follows window resizes)
     int height() const;
     // Window mode: changes the window's size; headless: makes a new surface.
     void Resize(int width, int height);

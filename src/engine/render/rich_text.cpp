@@ -14,19 +14,41 @@ std::u32string Utf8ToUtf32(std::string_view s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-        else { out.push_back(U'\uFFFD'); ++i; continue; }
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
         bool bad = false;
         for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size()) { bad = true; break; }
+            if (i + k >= s.size()) {
+                bad = true;
+                break;
+            }
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { bad = true; break; }
+            if ((cc & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (bad) { out.push_back(U'\uFFFD'); ++i; continue; }
+        if (bad) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
         out.push_back(cp);
         i += extra + 1;
     }
@@ -34,7 +56,8 @@ std::u32string Utf8ToUtf32(std::string_view s) {
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
+    if (cp < 0x80)
+        out.push_back(static_cast<char>(cp));
     else if (cp < 0x800) {
         out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
@@ -69,14 +92,14 @@ struct NamedColor {
     Color32 color;
 };
 constexpr NamedColor kNamed[] = {
-    {"black", {0, 0, 0, 255}},       {"white", {255, 255, 255, 255}},   {"red", {255, 0, 0, 255}},
-    {"green", {0, 128, 0, 255}},     {"lime", {0, 255, 0, 255}},        {"blue", {0, 0, 255, 255}},
-    {"yellow", {255, 255, 0, 255}},  {"cyan", {0, 255, 255, 255}},      {"aqua", {0, 255, 255, 255}},
-    {"magenta", {255, 0, 255, 255}}, {"fuchsia", {255, 0, 255, 255}},   {"grey", {128, 128, 128, 255}},
-    {"gray", {128, 128, 128, 255}},  {"orange", {255, 165, 0, 255}},    {"purple", {128, 0, 128, 255}},
+    {"black", {0, 0, 0, 255}},       {"white", {255, 255, 255, 255}},     {"red", {255, 0, 0, 255}},
+    {"green", {0, 128, 0, 255}},     {"lime", {0, 255, 0, 255}},          {"blue", {0, 0, 255, 255}},
+    {"yellow", {255, 255, 0, 255}},  {"cyan", {0, 255, 255, 255}},        {"aqua", {0, 255, 255, 255}},
+    {"magenta", {255, 0, 255, 255}}, {"fuchsia", {255, 0, 255, 255}},     {"grey", {128, 128, 128, 255}},
+    {"gray", {128, 128, 128, 255}},  {"orange", {255, 165, 0, 255}},      {"purple", {128, 0, 128, 255}},
     {"brown", {165, 42, 42, 255}},   {"lightblue", {173, 216, 230, 255}}, {"darkblue", {0, 0, 139, 255}},
-    {"navy", {0, 0, 128, 255}},      {"maroon", {128, 0, 0, 255}},      {"olive", {128, 128, 0, 255}},
-    {"teal", {0, 128, 128, 255}},    {"silver", {192, 192, 192, 255}},  {"clear", {0, 0, 0, 0}},
+    {"navy", {0, 0, 128, 255}},      {"maroon", {128, 0, 0, 255}},        {"olive", {128, 128, 0, 255}},
+    {"teal", {0, 128, 128, 255}},    {"silver", {192, 192, 192, 255}},    {"clear", {0, 0, 0, 0}},
 };
 
 std::string Lower(std::string_view s) {
@@ -107,17 +130,22 @@ std::optional<Color32> ParseColor32(std::string_view text) {
     auto two = [&](size_t i) { return static_cast<std::uint8_t>(HexDigit(h[i]) * 16 + HexDigit(h[i + 1])); };
     auto one = [&](size_t i) { return static_cast<std::uint8_t>(HexDigit(h[i]) * 17); };
     switch (h.size()) {
-        case 3: return Color32{one(0), one(1), one(2), 255};
-        case 4: return Color32{one(0), one(1), one(2), one(3)};
-        case 6: return Color32{two(0), two(2), two(4), 255};
-        case 8: return Color32{two(0), two(2), two(4), two(6)};
-        default: return std::nullopt;
+        case 3:
+            return Color32{one(0), one(1), one(2), 255};
+        case 4:
+            return Color32{one(0), one(1), one(2), one(3)};
+        case 6:
+            return Color32{two(0), two(2), two(4), 255};
+        case 8:
+            return Color32{two(0), two(2), two(4), two(6)};
+        default:
+            return std::nullopt;
     }
 }
 
 namespace {
 struct Tag {
-    std::string name;   // lower case, without "/"
+    std::string name;  // lower case, without "/"
     bool closing = false;
     std::string value;  // after "="
 };
@@ -132,7 +160,8 @@ std::optional<Tag> ReadTag(std::string_view inside) {
     std::string name = Lower(Trim(inside.substr(0, eq)));
     if (eq != std::string_view::npos) t.value = std::string(Trim(inside.substr(eq + 1)));
     static const char* known[] = {"color", "b", "i", "u", "s", "size", "link"};
-    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) == std::end(known))
+    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
+        std::end(known))
         return std::nullopt;
     if (!t.closing && (name == "color" || name == "size" || name == "link") && eq == std::string_view::npos)
         return std::nullopt;
@@ -178,30 +207,44 @@ RichText ParseRichText(std::string_view utf8, const TextRunStyle& base, bool ric
                     flush();
                     const std::string& n = tag->name;
                     if (tag->closing) {
-                        if (n == "color" && !colors.empty()) colors.pop_back();
-                        else if (n == "size" && !sizes.empty()) sizes.pop_back();
-                        else if (n == "link" && !links.empty()) links.pop_back();
-                        else if (n == "b") bold = std::max(0, bold - 1);
-                        else if (n == "i") italic = std::max(0, italic - 1);
-                        else if (n == "u") underline = std::max(0, underline - 1);
-                        else if (n == "s") strike = std::max(0, strike - 1);
+                        if (n == "color" && !colors.empty())
+                            colors.pop_back();
+                        else if (n == "size" && !sizes.empty())
+                            sizes.pop_back();
+                        else if (n == "link" && !links.empty())
+                            links.pop_back();
+                        else if (n == "b")
+                            bold = std::max(0, bold - 1);
+                        else if (n == "i")
+                            italic = std::max(0, italic - 1);
+                        else if (n == "u")
+                            underline = std::max(0, underline - 1);
+                        else if (n == "s")
+                            strike = std::max(0, strike - 1);
                     } else if (n == "color") {
                         colors.push_back(ParseColor32(tag->value).value_or(current().color));
                     } else if (n == "size") {
                         float cur = current().size;
                         const std::string& v = tag->value;
                         float sz = cur;
-                        if (!v.empty() && v.back() == '%') sz = cur * std::strtof(v.c_str(), nullptr) / 100.0f;
-                        else if (!v.empty() && (v[0] == '+' || v[0] == '-')) sz = cur + std::strtof(v.c_str(), nullptr);
-                        else sz = std::strtof(v.c_str(), nullptr);
+                        if (!v.empty() && v.back() == '%')
+                            sz = cur * std::strtof(v.c_str(), nullptr) / 100.0f;
+                        else if (!v.empty() && (v[0] == '+' || v[0] == '-'))
+                            sz = cur + std::strtof(v.c_str(), nullptr);
+                        else
+                            sz = std::strtof(v.c_str(), nullptr);
                         sizes.push_back(sz > 0 ? sz : cur);
                     } else if (n == "link") {
                         out.linkIds.push_back(tag->value);
                         links.push_back(static_cast<int>(out.linkIds.size()) - 1);
-                    } else if (n == "b") ++bold;
-                    else if (n == "i") ++italic;
-                    else if (n == "u") ++underline;
-                    else if (n == "s") ++strike;
+                    } else if (n == "b")
+                        ++bold;
+                    else if (n == "i")
+                        ++italic;
+                    else if (n == "u")
+                        ++underline;
+                    else if (n == "s")
+                        ++strike;
                     i = close + 1;
                     continue;
                 }

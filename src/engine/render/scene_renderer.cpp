@@ -18,7 +18,9 @@ PixelRect ToPixelRect(const Rect& r, int screenHeight) {
     return {x0, yTop, x1 - x0, yBottom - yTop};
 }
 
-Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 }  // namespace
 
 void DrawScene(Renderer& renderer, const Scene& scene) {
@@ -75,7 +77,8 @@ bool RenderSystem::Start(const RendererOptions& options) {
     renderer_ = Renderer::Create(options);
     if (!renderer_) return false;
     auto& loop = FrameLoop::Instance();
-    inputHook_ = loop.AddHook(FramePhase::Input, [this] { SyncScreenSize(); }, -1000);
+    inputHook_ = loop.AddHook(
+        FramePhase::Input, [this] { SyncScreenSize(); }, -1000);
     drawEachFrame_ = !options.headless;
     renderHook_ = loop.AddHook(FramePhase::Render, [this] {
         if (drawEachFrame_) RenderFrame();

@@ -15,9 +15,25 @@ bool IsCjk(char32_t c) {
 // Closing punctuation that must not start a line.
 bool NoBreakBefore(char32_t c) {
     switch (c) {
-        case U'，': case U'。': case U'、': case U'！': case U'？': case U'；': case U'：': case U'）':
-        case U'」': case U'』': case U'》': case U'】': case U',': case U'.': case U'!': case U'?':
-        case U';': case U':': case U')':
+        case U'，':
+        case U'。':
+        case U'、':
+        case U'！':
+        case U'？':
+        case U'；':
+        case U'：':
+        case U'）':
+        case U'」':
+        case U'』':
+        case U'》':
+        case U'】':
+        case U',':
+        case U'.':
+        case U'!':
+        case U'?':
+        case U';':
+        case U':':
+        case U')':
             return true;
         default:
             return false;
@@ -29,11 +45,13 @@ struct Item {
     TextRunStyle style;
     FontFace face;
     std::uint8_t synth;
-    int px;           // font pixel size at canvas scale
-    float advance;    // kerning with the previous item included
+    int px;         // font pixel size at canvas scale
+    float advance;  // kerning with the previous item included
 };
 
-int PixelSize(float size) { return std::max(1, static_cast<int>(std::lround(size))); }
+int PixelSize(float size) {
+    return std::max(1, static_cast<int>(std::lround(size)));
+}
 
 std::vector<Item> BuildItems(const RichText& rt, float scale) {
     FontLibrary& fl = FontLibrary::Instance();
@@ -169,7 +187,10 @@ TextLayout LayoutAt(const RichText& rt, const TextLayoutSettings& s, float fontS
                     const TextRunStyle& st = items[idx].style;
                     return kind == 0 ? st.underline : kind == 1 ? st.strike : st.link >= 0;
                 };
-                if (!on(k) || items[k].cp == U' ') { ++k; continue; }
+                if (!on(k) || items[k].cp == U' ') {
+                    ++k;
+                    continue;
+                }
                 size_t j = k;
                 size_t lastVisible = k;
                 while (j < e && on(j) && (kind != 2 || items[j].style.link == items[k].style.link) &&
@@ -182,7 +203,8 @@ TextLayout LayoutAt(const RichText& rt, const TextLayoutSettings& s, float fontS
                 float x0 = g0.x, x1 = g1.x + g1.advance;
                 float sz = items[k].style.size;
                 if (kind == 2) {
-                    out.linkBoxes.push_back({items[k].style.link, TextBox{x0, line.top, x1 - x0, line.height}});
+                    out.linkBoxes.push_back(
+                        {items[k].style.link, TextBox{x0, line.top, x1 - x0, line.height}});
                 } else {
                     TextDecoration d;
                     d.x0 = x0;
@@ -252,7 +274,8 @@ TextLayout LayoutText(std::string_view text, const TextLayoutSettings& s, float 
             hi = mid - 1;
         }
     }
-    if (best.fontSize != static_cast<float>(lo)) best = LayoutAt(rt, s, static_cast<float>(lo), boxWidth, boxHeight);
+    if (best.fontSize != static_cast<float>(lo))
+        best = LayoutAt(rt, s, static_cast<float>(lo), boxWidth, boxHeight);
     return best;
 }
 

@@ -15,9 +15,15 @@
 namespace engine {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 inline constexpr float kLineHeight = 1.25f;
@@ -28,7 +34,7 @@ struct TextLayoutSettings {
     bool italic = false;
     Color32 color{30, 30, 36, 255};
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;          // false: lines only break at "\n"
+    bool wrap = true;  // false: lines only break at "\n"
     bool richText = true;
     float lineSpacing = 1.0f;  // multiplies the 1.25 line height
     bool autoSize = false;     // the largest size in [minSize, maxSize] whose text fits the box
@@ -58,7 +64,9 @@ struct TextDecoration {
 
 struct TextBox {
     float x = 0, y = 0, width = 0, height = 0;
-    bool Contains(float px, float py) const { return px >= x && px <= x + width && py >= y && py <= y + height; }
+    bool Contains(float px, float py) const {
+        return px >= x && px <= x + width && py >= y && py <= y + height;
+    }
 };
 
 struct TextLine {
@@ -71,11 +79,11 @@ struct TextLayout {
     std::vector<TextLine> lines;
     std::vector<std::string> linkIds;
     std::vector<std::pair<int, TextBox>> linkBoxes;  // link index, region
-    float fontSize = 0;        // the size used (differs from the setting with auto size)
+    float fontSize = 0;  // the size used (differs from the setting with auto size)
     float boxWidth = 0, boxHeight = 0;
-    float contentWidth = 0;    // widest line
-    float contentHeight = 0;   // sum of line heights
-    bool fits = true;          // content inside the box
+    float contentWidth = 0;   // widest line
+    float contentHeight = 0;  // sum of line heights
+    bool fits = true;         // content inside the box
 
     // The id of the link under a box-local point, if any.
     std::optional<std::string> LinkAt(float x, float y) const;
@@ -83,7 +91,8 @@ struct TextLayout {
     TextBox Bounds() const;
 };
 
-TextLayout LayoutText(std::string_view text, const TextLayoutSettings& settings, float boxWidth, float boxHeight);
+TextLayout LayoutText(std::string_view text, const TextLayoutSettings& settings, float boxWidth,
+                      float boxHeight);
 
 // Preferred sizes for layout: the widest line without wrapping, and the height at a width.
 float PreferredTextWidth(std::string_view text, const TextLayoutSettings& settings);

@@ -54,7 +54,9 @@ const Animator::State* Animator::Find(std::string_view name) const {
     return nullptr;
 }
 
-bool Animator::HasState(std::string_view name) const { return Find(name) != nullptr; }
+bool Animator::HasState(std::string_view name) const {
+    return Find(name) != nullptr;
+}
 
 void Animator::Play(std::string_view name, float normalizedTime) {
     const State* s = Find(name);
@@ -110,7 +112,8 @@ void Animator::Apply(const State& s, float t) {
         RectTransform& rt = target->transform();
         const std::string& p = track.property;
         if (p == "alpha") {
-            if (auto* g = target->GetComponent<CanvasGroup>()) g->alpha = v;
+            if (auto* g = target->GetComponent<CanvasGroup>())
+                g->alpha = v;
             else if (auto* gr = target->GetComponent<Graphic>()) {
                 Color c = gr->color();
                 c.a = v;
@@ -142,7 +145,9 @@ void Animator::Start() {
     if (!defaultState.empty() && current_.empty()) Play(defaultState);
 }
 
-void Animator::Update() { Advance(Time::deltaTime()); }
+void Animator::Update() {
+    Advance(Time::deltaTime());
+}
 
 void Animator::LoadFields(const Fields& f) {
     speed = f.GetFloat("speed", speed);

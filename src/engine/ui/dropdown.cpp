@@ -45,7 +45,8 @@ void Dropdown::ClearOptions() {
 }
 
 void Dropdown::RefreshShownValue() {
-    const OptionData* o = value_ >= 0 && value_ < static_cast<int>(options.size()) ? &options[value_] : nullptr;
+    const OptionData* o =
+        value_ >= 0 && value_ < static_cast<int>(options.size()) ? &options[value_] : nullptr;
     if (Text* t = captionText.Get()) t->SetText(o ? o->text : std::string());
     if (Image* i = captionImage.Get()) {
         i->SetSprite(o ? o->image : nullptr);
@@ -98,9 +99,13 @@ SceneObject* Dropdown::CreateBlocker(SceneObject& rootCanvas) {
     return b;
 }
 
-void Dropdown::DestroyBlocker(SceneObject* blocker) { Destroy(blocker); }
+void Dropdown::DestroyBlocker(SceneObject* blocker) {
+    Destroy(blocker);
+}
 
-void Dropdown::DestroyDropdownList(SceneObject* list) { Destroy(list); }
+void Dropdown::DestroyDropdownList(SceneObject* list) {
+    Destroy(list);
+}
 
 SceneObject* Dropdown::CreateDropdownList() {
     SceneObject* list = SceneObject::Create("Dropdown List", &gameObject());
@@ -138,7 +143,8 @@ SceneObject* Dropdown::CreateDropdownList() {
 
     Handle<Component> self(this);
     for (int i = 0; i < count; ++i) {
-        SceneObject* item = SceneObject::Create("Item " + std::to_string(i) + ": " + options[i].text, content);
+        SceneObject* item =
+            SceneObject::Create("Item " + std::to_string(i) + ": " + options[i].text, content);
         RectTransform& it = item->transform();
         it.SetAnchorMin({0, 1});
         it.SetAnchorMax({1, 1});

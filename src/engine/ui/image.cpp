@@ -11,9 +11,13 @@
 
 namespace engine {
 
-void Image::SetFillAmount(float v) { fillAmount_ = std::clamp(v, 0.0f, 1.0f); }
+void Image::SetFillAmount(float v) {
+    fillAmount_ = std::clamp(v, 0.0f, 1.0f);
+}
 
-const Texture2D* Image::mainTexture() const { return sprite_ ? sprite_->texture().get() : nullptr; }
+const Texture2D* Image::mainTexture() const {
+    return sprite_ ? sprite_->texture().get() : nullptr;
+}
 
 void Image::SpriteUv(float& u0, float& v0, float& u1, float& v1) const {
     u0 = v0 = 0;
@@ -33,8 +37,12 @@ void Image::SetNativeSize() {
     transform().SetSizeDelta({sprite_->rect().width, sprite_->rect().height});
 }
 
-float Image::preferredWidth() const { return sprite_ ? sprite_->rect().width : 0; }
-float Image::preferredHeight() const { return sprite_ ? sprite_->rect().height : 0; }
+float Image::preferredWidth() const {
+    return sprite_ ? sprite_->rect().width : 0;
+}
+float Image::preferredHeight() const {
+    return sprite_ ? sprite_->rect().height : 0;
+}
 
 void Image::PopulateMesh(Mesh& mesh, float) {
     Rect r = transform().rect();
@@ -53,15 +61,21 @@ void Image::PopulateMesh(Mesh& mesh, float) {
         }
     }
     switch (type_) {
-        case Type::Simple: Simple(mesh, r, c); break;
+        case Type::Simple:
+            Simple(mesh, r, c);
+            break;
         case Type::Sliced:
-            if (sprite_ && !sprite_->border().IsZero()) Sliced(mesh, r, c);
-            else Simple(mesh, r, c);
+            if (sprite_ && !sprite_->border().IsZero())
+                Sliced(mesh, r, c);
+            else
+                Simple(mesh, r, c);
             break;
         case Type::Filled:
             if (fillAmount_ <= 0) return;
-            if (fillMethod_ == FillMethod::Radial360) FilledRadial(mesh, r, c);
-            else FilledLinear(mesh, r, c);
+            if (fillMethod_ == FillMethod::Radial360)
+                FilledRadial(mesh, r, c);
+            else
+                FilledLinear(mesh, r, c);
             break;
     }
 }
@@ -102,7 +116,8 @@ void Image::Sliced(Mesh& mesh, Rect r, Color c) const {
         for (int xi = 0; xi < 3; ++xi) {
             if (xi == 1 && yi == 1 && !fillCenter_) continue;
             if (xs[xi + 1] - xs[xi] <= 0 || ys[yi + 1] - ys[yi] <= 0) continue;
-            mesh.AddQuad({xs[xi], ys[yi]}, {xs[xi + 1], ys[yi + 1]}, c, {us[xi], vs[yi]}, {us[xi + 1], vs[yi + 1]});
+            mesh.AddQuad({xs[xi], ys[yi]}, {xs[xi + 1], ys[yi + 1]}, c, {us[xi], vs[yi]},
+                         {us[xi + 1], vs[yi + 1]});
         }
 }
 

@@ -14,13 +14,16 @@
 namespace engine {
 
 namespace {
-bool IsAsciiAlnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiAlnum(char32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 }  // namespace
 
 void InputField::Start() {
     if (!textComponent) {
         for (auto& ch : gameObject().children())
-            if (auto* t = ch->GetComponent<Text>(); t && (!placeholder || static_cast<Graphic*>(t) != placeholder.Get())) {
+            if (auto* t = ch->GetComponent<Text>();
+                t && (!placeholder || static_cast<Graphic*>(t) != placeholder.Get())) {
                 if (ch->name() == "Placeholder") continue;
                 textComponent = Handle<Text>(t);
                 break;
@@ -61,7 +64,8 @@ bool InputField::Accepts(char32_t c, const std::u32string& cur) const {
         case ContentType::Alphanumeric:
             return IsAsciiAlnum(c);
         case ContentType::EmailAddress:
-            return IsAsciiAlnum(c) || std::u32string_view(U"!#$%&'*+-/=?^_`{|}~.@").find(c) != std::u32string_view::npos;
+            return IsAsciiAlnum(c) ||
+                   std::u32string_view(U"!#$%&'*+-/=?^_`{|}~.@").find(c) != std::u32string_view::npos;
         default:
             return true;
     }
@@ -73,7 +77,8 @@ void InputField::AppendText(std::string_view utf8) {
     for (char32_t c : Utf8ToUtf32(utf8)) {
         if (characterLimit > 0 && cur.size() >= static_cast<size_t>(characterLimit)) break;
         if (!Accepts(c, cur)) continue;
-        if (contentType == ContentType::Name && (cur.empty() || cur.back() == U' ') && c >= 'a' && c <= 'z') c -= 32;
+        if (contentType == ContentType::Name && (cur.empty() || cur.back() == U' ') && c >= 'a' && c <= 'z')
+            c -= 32;
         size_t at = std::min(caret_, cur.size());
         cur.insert(cur.begin() + static_cast<long>(at), c);
         caret_ = at + 1;
@@ -116,9 +121,13 @@ void InputField::DeactivateInputField() {
     EndEdit();
 }
 
-void InputField::EndEdit() { onEndEdit.Invoke(text_); }
+void InputField::EndEdit() {
+    onEndEdit.Invoke(text_);
+}
 
-void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
+void InputField::OnPointerClick(PointerEventData&) {
+    ActivateInputField();
+}
 
 void InputField::OnSelect(BaseEventData&) {
     onSelect.Invoke(text_);
@@ -211,15 +220,19 @@ void InputField::LoadFields(const Fields& f) {
     characterLimit = f.GetInt("characterLimit", characterLimit);
     if (f.Has("textComponent")) textComponent = f.GetRef<Text>("textComponent");
     if (f.Has("placeholder")) placeholder = f.GetRef<Graphic>("placeholder");
-    static const char* types[] = {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric",
-                                  "Name", "EmailAddress", "Password", "Pin"};
+    static const char* types[] = {"Standard",      "Autocorrected", "IntegerNumber",
+                                  "DecimalNumber", "Alphanumeric",  "Name",
+                                  "EmailAddress",  "Password",      "Pin"};
     std::string ct = f.GetString("contentType");
     for (int i = 0; i < 9; ++i)
         if (ct == types[i]) contentType = static_cast<ContentType>(i);
     std::string lt = f.GetString("lineType");
-    if (lt == "SingleLine") lineType = LineType::SingleLine;
-    else if (lt == "MultiLineSubmit") lineType = LineType::MultiLineSubmit;
-    else if (lt == "MultiLineNewline") lineType = LineType::MultiLineNewline;
+    if (lt == "SingleLine")
+        lineType = LineType::SingleLine;
+    else if (lt == "MultiLineSubmit")
+        lineType = LineType::MultiLineSubmit;
+    else if (lt == "MultiLineNewline")
+        lineType = LineType::MultiLineNewline;
     caretColor = f.GetColor("caretColor", caretColor);
 }
 

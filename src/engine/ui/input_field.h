@@ -19,7 +19,17 @@ class InputField : public Selectable,
                    public IDeselectHandler,
                    public IUpdateSelectedHandler {
 public:
-    enum class ContentType { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
+    enum class ContentType {
+        Standard,
+        Autocorrected,
+        IntegerNumber,
+        DecimalNumber,
+        Alphanumeric,
+        Name,
+        EmailAddress,
+        Password,
+        Pin
+    };
     enum class LineType { SingleLine, MultiLineSubmit, MultiLineNewline };
 
     Event<const std::string&> onValueChanged;
@@ -37,7 +47,7 @@ public:
     float caretBlinkRate = 0.85f;  // blinks per second
 
     const std::string& text() const { return text_; }
-    void SetText(std::string value);            // raises onValueChanged when it changes
+    void SetText(std::string value);  // raises onValueChanged when it changes
     void SetTextWithoutNotify(std::string value);
     bool isFocused() const { return focused_; }
     size_t caretPosition() const { return caret_; }  // in characters

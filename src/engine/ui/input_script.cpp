@@ -89,7 +89,9 @@ bool SafeFileName(const std::string& name) {
     return name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -111,7 +113,8 @@ std::unique_ptr<InputScript> InputScript::Load(const std::string& path, std::str
     return Parse(ss.str(), path, error);
 }
 
-std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const std::string& name, std::string* error) {
+std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const std::string& name,
+                                                std::string* error) {
     std::unique_ptr<InputScript> script(new InputScript());
     script->name_ = name;
     std::istringstream lines(text);
@@ -160,10 +163,12 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
             if (c.args.size() == 4) {
                 double steps;
                 IsNumber(c.args[3], &steps);
-                if (steps < 1 || steps != std::floor(steps)) return fail("drag STEPS must be a whole number of 1 or more");
+                if (steps < 1 || steps != std::floor(steps))
+                    return fail("drag STEPS must be a whole number of 1 or more");
             }
         } else if (n == "key") {
-            if (toks.size() != 1 || KeyCodeFromName(toks[0]) == KeyCode::None) return fail("key needs a known key NAME");
+            if (toks.size() != 1 || KeyCodeFromName(toks[0]) == KeyCode::None)
+                return fail("key needs a known key NAME");
             c.args = toks;
         } else if (n == "background" || n == "foreground" || n == "quit") {
             if (!toks.empty()) return fail(n + " takes no arguments");
@@ -187,9 +192,12 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
 
 int InputScript::ExitCode() const {
     switch (status_) {
-        case Status::Passed: return 0;
-        case Status::Failed: return 1;
-        default: return -1;
+        case Status::Passed:
+            return 0;
+        case Status::Failed:
+            return 1;
+        default:
+            return -1;
     }
 }
 
@@ -225,8 +233,8 @@ InputScript::Status InputScript::Tick() {
         ++pc_;
         started_ = false;
         // Input commands end the frame, so their events are delivered before the next command.
-        if (c.name == "tap" || c.name == "type" || c.name == "key" || c.name == "drag" || c.name == "screenshot" ||
-            c.name == "background" || c.name == "foreground")
+        if (c.name == "tap" || c.name == "type" || c.name == "key" || c.name == "drag" ||
+            c.name == "screenshot" || c.name == "background" || c.name == "foreground")
             break;
     }
     return status_;
@@ -246,7 +254,8 @@ bool InputScript::Step(const Command& c) {
         if (elapsed < limit) return false;
         std::string shown = callbacks_.currentScreen ? callbacks_.currentScreen() : std::string("unknown");
         std::string limitText = c.args.size() > 1 ? c.args[1] : std::to_string(timeout_);
-        return Fail("expected screen " + Quote(c.args[0]) + " within " + limitText + " s, found " + Quote(shown));
+        return Fail("expected screen " + Quote(c.args[0]) + " within " + limitText + " s, found " +
+                    Quote(shown));
     }
 
     if (n == "tap" || n == "type" || n == "drag") {
@@ -310,7 +319,10 @@ bool InputScript::Step(const Command& c) {
         SceneObject* o = FindObject(c.args[0]);
         Text* t = o ? o->GetComponent<Text>() : nullptr;
         if (o && !t) t = o->GetComponentInChildren<Text>(true);
-        std::string found = !o ? "no object" : !t ? "no text there" : !o->activeInHierarchy() ? "it inactive" : "";
+        std::string found = !o                        ? "no object"
+                            : !t                      ? "no text there"
+                            : !o->activeInHierarchy() ? "it inactive"
+                                                      : "";
         if (t && found.empty()) {
             if (t->text() == c.args[1] || StripRichText(t->text()) == c.args[1]) return true;
             found = Quote(t->text());
@@ -333,7 +345,8 @@ bool InputScript::Step(const Command& c) {
         std::error_code ec;
         std::filesystem::create_directories(screenshotDir_, ec);
         std::string path = (std::filesystem::path(screenshotDir_) / file).string();
-        bool ok = callbacks_.saveScreenshot ? callbacks_.saveScreenshot(path) : RenderSystem::Instance().SaveScreenshot(path);
+        bool ok = callbacks_.saveScreenshot ? callbacks_.saveScreenshot(path)
+                                            : RenderSystem::Instance().SaveScreenshot(path);
         if (!ok) return Fail("could not save " + Quote(path));
         Log::Info("Screenshot " + path);
         return true;
@@ -348,10 +361,13 @@ bool InputScript::Step(const Command& c) {
 
 void InputScript::Hook() {
     if (hook_) return;
-    hook_ = FrameLoop::Instance().AddHook(FramePhase::Input, [this] {
-        if (status_ != Status::Running) return;
-        if (Tick() != Status::Running) FrameLoop::Instance().RequestQuit(ExitCode());
-    }, -10);
+    hook_ = FrameLoop::Instance().AddHook(
+        FramePhase::Input,
+        [this] {
+            if (status_ != Status::Running) return;
+            if (Tick() != Status::Running) FrameLoop::Instance().RequestQuit(ExitCode());
+        },
+        -10);
 }
 
 void InputScript::Unhook() {

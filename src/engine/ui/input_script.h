@@ -36,7 +36,8 @@ public:
     ~InputScript();
     // Null with a message ("FILE:LINE: ...") when the file is missing or a line is not a command.
     static std::unique_ptr<InputScript> Load(const std::string& path, std::string* error);
-    static std::unique_ptr<InputScript> Parse(const std::string& text, const std::string& name, std::string* error);
+    static std::unique_ptr<InputScript> Parse(const std::string& text, const std::string& name,
+                                              std::string* error);
 
     void SetCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
     void SetScreenshotDir(std::string dir) { screenshotDir_ = std::move(dir); }

@@ -30,7 +30,8 @@ LayoutSizes LayoutUtility::GetSizes(const SceneObject& object, int axis) {
         auto* e = dynamic_cast<ILayoutElement*>(c.get());
         if (!e) continue;
         if (auto* le = dynamic_cast<LayoutElement*>(c.get()); le && le->ignoreLayout) continue;
-        float v[3] = {axis == 0 ? e->minWidth() : e->minHeight(), axis == 0 ? e->preferredWidth() : e->preferredHeight(),
+        float v[3] = {axis == 0 ? e->minWidth() : e->minHeight(),
+                      axis == 0 ? e->preferredWidth() : e->preferredHeight(),
                       axis == 0 ? e->flexibleWidth() : e->flexibleHeight()};
         int p = e->layoutPriority();
         for (int k = 0; k < 3; ++k) {
@@ -132,8 +133,8 @@ void HorizontalOrVerticalLayoutGroup::LoadFields(const Fields& f) {
     childForceExpandHeight = f.GetBool("childForceExpandHeight", childForceExpandHeight);
 }
 
-void HorizontalOrVerticalLayoutGroup::ChildSizes(RectTransform& child, int axis, bool control, bool expand, float& min,
-                                                 float& pref, float& flex) const {
+void HorizontalOrVerticalLayoutGroup::ChildSizes(RectTransform& child, int axis, bool control, bool expand,
+                                                 float& min, float& pref, float& flex) const {
     if (control) {
         LayoutSizes s = LayoutUtility::GetSizes(child.gameObject(), axis);
         min = s.min;
@@ -201,11 +202,14 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     float flexMultiplier = 0;
     float surplus = size - total.preferred;
     if (surplus > 0) {
-        if (total.flexible == 0) pos = StartOffset(axis, total.preferred - pad);
-        else flexMultiplier = surplus / total.flexible;
+        if (total.flexible == 0)
+            pos = StartOffset(axis, total.preferred - pad);
+        else
+            flexMultiplier = surplus / total.flexible;
     }
     float minMaxLerp = 0;
-    if (total.min != total.preferred) minMaxLerp = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
+    if (total.min != total.preferred)
+        minMaxLerp = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
     for (RectTransform* child : children) {
         float mn, pf, fx;
         ChildSizes(*child, axis, control, expand, mn, pf, fx);
@@ -225,9 +229,12 @@ void GridLayoutGroup::LoadFields(const Fields& f) {
     cellSize = f.GetVector2("cellSize", cellSize);
     spacing = f.GetVector2("spacing", spacing);
     std::string c = f.GetString("constraint");
-    if (c == "FixedColumnCount") constraint = Constraint::FixedColumnCount;
-    else if (c == "FixedRowCount") constraint = Constraint::FixedRowCount;
-    else if (c == "Flexible") constraint = Constraint::Flexible;
+    if (c == "FixedColumnCount")
+        constraint = Constraint::FixedColumnCount;
+    else if (c == "FixedRowCount")
+        constraint = Constraint::FixedRowCount;
+    else if (c == "Flexible")
+        constraint = Constraint::Flexible;
     constraintCount = std::max(1, f.GetInt("constraintCount", constraintCount));
 }
 
@@ -242,7 +249,10 @@ void GridLayoutGroup::GridShape(int& columns, int& rows) const {
     } else {
         float width = transform().rect().width;
         float step = cellSize.x + spacing.x;
-        columns = step > 0 ? static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) / step)) : 1;
+        columns =
+            step > 0
+                ? static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) / step))
+                : 1;
         columns = std::max(1, columns);
         rows = n > 0 ? (n + columns - 1) / columns : 0;
     }
@@ -275,8 +285,10 @@ void GridLayoutGroup::SetLayout(int axis) {
     for (int i = 0; i < n; ++i) {
         int col = i % std::max(1, columns);
         int row = i / std::max(1, columns);
-        if (axis == 0) SetChildAlongAxis(*children[i], 0, start + col * (cellSize.x + spacing.x), cellSize.x);
-        else SetChildAlongAxis(*children[i], 1, start + row * (cellSize.y + spacing.y), cellSize.y);
+        if (axis == 0)
+            SetChildAlongAxis(*children[i], 0, start + col * (cellSize.x + spacing.x), cellSize.x);
+        else
+            SetChildAlongAxis(*children[i], 1, start + row * (cellSize.y + spacing.y), cellSize.y);
     }
 }
 
@@ -304,11 +316,16 @@ void ContentSizeFitter::Fit(int axis) {
 
 void AspectRatioFitter::LoadFields(const Fields& f) {
     std::string m = f.GetString("aspectMode");
-    if (m == "None") aspectMode = AspectMode::None;
-    else if (m == "WidthControlsHeight") aspectMode = AspectMode::WidthControlsHeight;
-    else if (m == "HeightControlsWidth") aspectMode = AspectMode::HeightControlsWidth;
-    else if (m == "FitInParent") aspectMode = AspectMode::FitInParent;
-    else if (m == "EnvelopeParent") aspectMode = AspectMode::EnvelopeParent;
+    if (m == "None")
+        aspectMode = AspectMode::None;
+    else if (m == "WidthControlsHeight")
+        aspectMode = AspectMode::WidthControlsHeight;
+    else if (m == "HeightControlsWidth")
+        aspectMode = AspectMode::HeightControlsWidth;
+    else if (m == "FitInParent")
+        aspectMode = AspectMode::FitInParent;
+    else if (m == "EnvelopeParent")
+        aspectMode = AspectMode::EnvelopeParent;
     aspectRatio = f.GetFloat("aspectRatio", aspectRatio);
 }
 
@@ -316,7 +333,8 @@ void AspectRatioFitter::Fit() {
     if (aspectRatio <= 0) return;
     RectTransform& t = transform();
     switch (aspectMode) {
-        case AspectMode::None: return;
+        case AspectMode::None:
+            return;
         case AspectMode::WidthControlsHeight:
             t.SetSizeWithCurrentAnchors(RectAxis::Vertical, t.rect().width / aspectRatio);
             return;
@@ -366,9 +384,12 @@ void LayoutSystem::Run(Scene& scene) {
 
 void LayoutSystem::Hook() {
     if (g_layoutHook) return;
-    g_layoutHook = FrameLoop::Instance().AddHook(FramePhase::LateUpdate, [] {
-        if (Scene* s = Scene::Active()) Run(*s);
-    }, 1000);
+    g_layoutHook = FrameLoop::Instance().AddHook(
+        FramePhase::LateUpdate,
+        [] {
+            if (Scene* s = Scene::Active()) Run(*s);
+        },
+        1000);
 }
 
 void LayoutSystem::Unhook() {

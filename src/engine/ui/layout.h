@@ -59,9 +59,13 @@ class LayoutUtility {
 public:
     // Axis 0 horizontal, 1 vertical; from the highest-priority elements of the object.
     static LayoutSizes GetSizes(const SceneObject& object, int axis);
-    static float GetPreferredSize(const SceneObject& object, int axis) { return GetSizes(object, axis).preferred; }
+    static float GetPreferredSize(const SceneObject& object, int axis) {
+        return GetSizes(object, axis).preferred;
+    }
     static float GetMinSize(const SceneObject& object, int axis) { return GetSizes(object, axis).min; }
-    static float GetFlexibleSize(const SceneObject& object, int axis) { return GetSizes(object, axis).flexible; }
+    static float GetFlexibleSize(const SceneObject& object, int axis) {
+        return GetSizes(object, axis).flexible;
+    }
 };
 
 class LayoutGroup : public Component, public ILayoutElement {
@@ -105,7 +109,8 @@ public:
 
 protected:
     explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
-    void ChildSizes(RectTransform& child, int axis, bool control, bool expand, float& min, float& pref, float& flex) const;
+    void ChildSizes(RectTransform& child, int axis, bool control, bool expand, float& min, float& pref,
+                    float& flex) const;
 
 private:
     bool vertical_;

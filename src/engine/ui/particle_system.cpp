@@ -38,9 +38,10 @@ void ParticleSystem::Emit(int count) {
         p.spin = (Random01() * 2 - 1) * maxSpin;
         p.size = startSize * (1 - startSizeVariation * Random01());
         p.lifetime = startLifetime * (0.75f + Random01() * 0.25f);
-        p.color = startColors.empty() ? startColor
-                                      : startColors[std::min(startColors.size() - 1,
-                                                             static_cast<size_t>(Random01() * startColors.size()))];
+        p.color = startColors.empty()
+                      ? startColor
+                      : startColors[std::min(startColors.size() - 1,
+                                             static_cast<size_t>(Random01() * startColors.size()))];
         particles_.push_back(p);
     }
 }
@@ -74,7 +75,9 @@ void ParticleSystem::Simulate(float dt) {
     if (playing_ && !looping && elapsed_ >= duration && particles_.empty()) playing_ = false;
 }
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() {
+    Simulate(Time::deltaTime());
+}
 
 void ParticleSystem::PopulateMesh(Mesh& mesh, float) {
     const float toRad = std::numbers::pi_v<float> / 180.0f;

@@ -29,16 +29,16 @@ public:
     float startSize = 24;
     float startSizeVariation = 0.5f;  // fraction of startSize
     Color startColor = Color::white();
-    std::vector<Color> startColors;   // when set, each particle picks one at random
-    float gravity = -900;             // units per second squared along y
-    float spreadAngle = 60;           // degrees around `direction`
-    float direction = 90;             // degrees, 90 = up
-    float maxSpin = 360;              // degrees per second
+    std::vector<Color> startColors;  // when set, each particle picks one at random
+    float gravity = -900;            // units per second squared along y
+    float spreadAngle = 60;          // degrees around `direction`
+    float direction = 90;            // degrees, 90 = up
+    float maxSpin = 360;             // degrees per second
     int maxParticles = 500;
     // Emission.
-    float rateOverTime = 0;           // particles per second while playing
-    int burstCount = 60;              // emitted at once when play starts
-    bool fadeOut = true;              // alpha follows the remaining life
+    float rateOverTime = 0;  // particles per second while playing
+    int burstCount = 60;     // emitted at once when play starts
+    bool fadeOut = true;     // alpha follows the remaining life
 
     void Play();
     void Stop(bool clear = false);

@@ -14,7 +14,8 @@ namespace engine {
 namespace {
 float RubberDelta(float overStretching, float viewSize) {
     if (viewSize <= 0) return 0;
-    return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize * (overStretching < 0 ? -1.0f : 1.0f);
+    return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize *
+           (overStretching < 0 ? -1.0f : 1.0f);
 }
 
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
@@ -84,12 +85,16 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
     c.min += delta;
     c.max += delta;
     if (horizontal) {
-        if (c.min.x > v.min.x) offset.x = v.min.x - c.min.x;
-        else if (c.max.x < v.max.x) offset.x = v.max.x - c.max.x;
+        if (c.min.x > v.min.x)
+            offset.x = v.min.x - c.min.x;
+        else if (c.max.x < v.max.x)
+            offset.x = v.max.x - c.max.x;
     }
     if (vertical) {
-        if (c.max.y < v.max.y) offset.y = v.max.y - c.max.y;
-        else if (c.min.y > v.min.y) offset.y = v.min.y - c.min.y;
+        if (c.max.y < v.max.y)
+            offset.y = v.max.y - c.max.y;
+        else if (c.min.y > v.min.y)
+            offset.y = v.min.y - c.min.y;
     }
     return offset;
 }
@@ -113,10 +118,14 @@ Vector2 ScrollRect::normalizedPosition() {
         float cmin = axis == 0 ? c.min.x : c.min.y;
         float vmin = axis == 0 ? v.min.x : v.min.y;
         float value;
-        if (cs <= vs + 0.001f) value = vmin > cmin ? 1.0f : 0.0f;
-        else value = (vmin - cmin) / (cs - vs);
-        if (axis == 0) out.x = value;
-        else out.y = value;
+        if (cs <= vs + 0.001f)
+            value = vmin > cmin ? 1.0f : 0.0f;
+        else
+            value = (vmin - cmin) / (cs - vs);
+        if (axis == 0)
+            out.x = value;
+        else
+            out.y = value;
     }
     return out;
 }
@@ -135,8 +144,10 @@ void ScrollRect::SetNormalized(float value, int axis) {
     float shift = targetMin - cmin;
     if (std::fabs(shift) < 0.001f) return;
     Vector2 ap = c->transform().anchoredPosition();
-    if (axis == 0) ap.x += shift;
-    else ap.y += shift;
+    if (axis == 0)
+        ap.x += shift;
+    else
+        ap.y += shift;
     c->transform().SetAnchoredPosition(ap);
     velocity_ = {};
     NotifyIfChanged(true);
@@ -146,10 +157,16 @@ void ScrollRect::SetNormalizedPosition(Vector2 v) {
     SetNormalized(v.x, 0);
     SetNormalized(v.y, 1);
 }
-void ScrollRect::SetHorizontalNormalizedPosition(float v) { SetNormalized(v, 0); }
-void ScrollRect::SetVerticalNormalizedPosition(float v) { SetNormalized(v, 1); }
+void ScrollRect::SetHorizontalNormalizedPosition(float v) {
+    SetNormalized(v, 0);
+}
+void ScrollRect::SetVerticalNormalizedPosition(float v) {
+    SetNormalized(v, 1);
+}
 
-void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = {}; }
+void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {
+    velocity_ = {};
+}
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
@@ -174,7 +191,9 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     NotifyIfChanged(true);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
@@ -241,7 +260,9 @@ void ScrollRect::NotifyIfChanged(bool moved) {
     }
 }
 
-void ScrollRect::Start() { NotifyIfChanged(false); }
+void ScrollRect::Start() {
+    NotifyIfChanged(false);
+}
 
 void ScrollRect::LoadFields(const Fields& f) {
     if (f.Has("content")) content = f.GetRef("content");
@@ -249,9 +270,12 @@ void ScrollRect::LoadFields(const Fields& f) {
     horizontal = f.GetBool("horizontal", horizontal);
     vertical = f.GetBool("vertical", vertical);
     std::string m = f.GetString("movementType");
-    if (m == "Unrestricted") movementType = MovementType::Unrestricted;
-    else if (m == "Elastic") movementType = MovementType::Elastic;
-    else if (m == "Clamped") movementType = MovementType::Clamped;
+    if (m == "Unrestricted")
+        movementType = MovementType::Unrestricted;
+    else if (m == "Elastic")
+        movementType = MovementType::Elastic;
+    else if (m == "Clamped")
+        movementType = MovementType::Clamped;
     elasticity = f.GetFloat("elasticity", elasticity);
     inertia = f.GetBool("inertia", inertia);
     decelerationRate = f.GetFloat("decelerationRate", decelerationRate);

@@ -18,7 +18,9 @@ void Selectable::SetInteractable(bool v) {
     ApplyTransition();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::InteractableOf(gameObject()); }
+bool Selectable::IsInteractable() const {
+    return interactable_ && CanvasGroup::InteractableOf(gameObject());
+}
 
 void Selectable::OnDisable() {
     pointerDown_ = pointerInside_ = false;
@@ -54,14 +56,17 @@ void Selectable::ApplyTransition() {
               : pointerInside_  ? colors.highlightedColor
                                 : colors.normalColor;
     float m = colors.colorMultiplier;
-    g->SetTintColor(Color(std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m)));
+    g->SetTintColor(Color(std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m),
+                          std::min(1.0f, c.a * m)));
 }
 
 void Selectable::LoadFields(const Fields& f) {
     interactable_ = f.GetBool("interactable", interactable_);
     std::string t = f.GetString("transition");
-    if (t == "None") transition = Transition::None;
-    else if (t == "ColorTint") transition = Transition::ColorTint;
+    if (t == "None")
+        transition = Transition::None;
+    else if (t == "ColorTint")
+        transition = Transition::ColorTint;
     if (f.Has("targetGraphic")) targetGraphic = f.GetRef<Graphic>("targetGraphic");
     Fields c = f.GetObject("colors");
     colors.normalColor = c.GetColor("normalColor", colors.normalColor);
@@ -72,7 +77,9 @@ void Selectable::LoadFields(const Fields& f) {
     colors.colorMultiplier = c.GetFloat("colorMultiplier", colors.colorMultiplier);
 }
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
 
 void Button::Press() {
     if (!IsActive() || !IsInteractable()) return;
@@ -81,7 +88,9 @@ void Button::Press() {
 
 // ---------------------------------------------------------------------------------------------
 
-void ToggleGroup::LoadFields(const Fields& f) { allowSwitchOff = f.GetBool("allowSwitchOff", allowSwitchOff); }
+void ToggleGroup::LoadFields(const Fields& f) {
+    allowSwitchOff = f.GetBool("allowSwitchOff", allowSwitchOff);
+}
 
 void ToggleGroup::RegisterToggle(Toggle& t) {
     for (auto& h : toggles_)
@@ -97,8 +106,10 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
     for (auto& h : std::vector<Handle<Toggle>>(toggles_)) {
         Toggle* t = h.Get();
         if (!t || t == &toggle) continue;
-        if (sendCallback) t->SetIsOn(false);
-        else t->SetIsOnWithoutNotify(false);
+        if (sendCallback)
+            t->SetIsOn(false);
+        else
+            t->SetIsOnWithoutNotify(false);
     }
 }
 
@@ -120,8 +131,10 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
     allowSwitchOff = true;
     for (auto& h : std::vector<Handle<Toggle>>(toggles_))
         if (Toggle* t = h.Get()) {
-            if (sendCallback) t->SetIsOn(false);
-            else t->SetIsOnWithoutNotify(false);
+            if (sendCallback)
+                t->SetIsOn(false);
+            else
+                t->SetIsOnWithoutNotify(false);
         }
     allowSwitchOff = old;
 }
@@ -206,7 +219,9 @@ float Slider::normalizedValue() const {
     return std::clamp((value_ - min_) / (max_ - min_), 0.0f, 1.0f);
 }
 
-void Slider::SetNormalizedValue(float v) { SetValue(min_ + (max_ - min_) * v); }
+void Slider::SetNormalizedValue(float v) {
+    SetValue(min_ + (max_ - min_) * v);
+}
 
 void Slider::Set(float v, bool notify) {
     float lo = std::min(min_, max_), hi = std::max(min_, max_);
@@ -226,8 +241,10 @@ void Slider::UpdateVisuals() {
     bool reverse = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
     int axis = direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1;
     auto setAxis = [&](Vector2 v, float value) {
-        if (axis == 0) v.x = value;
-        else v.y = value;
+        if (axis == 0)
+            v.x = value;
+        else
+            v.y = value;
         return v;
     };
     if (SceneObject* fill = fillRect.Get()) {
@@ -253,9 +270,12 @@ void Slider::UpdateVisuals() {
 
 void Slider::UpdateDrag(Vector2 screenPoint) {
     RectTransform* area = nullptr;
-    if (SceneObject* h = handleRect.Get(); h && h->parent()) area = &h->parent()->transform();
-    else if (SceneObject* f = fillRect.Get(); f && f->parent()) area = &f->parent()->transform();
-    else area = &transform();
+    if (SceneObject* h = handleRect.Get(); h && h->parent())
+        area = &h->parent()->transform();
+    else if (SceneObject* f = fillRect.Get(); f && f->parent())
+        area = &f->parent()->transform();
+    else
+        area = &transform();
     Rect r = area->rect();
     Vector2 local = area->WorldToLocal(screenPoint);
     int axis = direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1;
@@ -284,10 +304,14 @@ void Slider::LoadFields(const Fields& f) {
     max_ = f.GetFloat("maxValue", max_);
     whole_ = f.GetBool("wholeNumbers", whole_);
     std::string d = f.GetString("direction");
-    if (d == "LeftToRight") direction = Direction::LeftToRight;
-    else if (d == "RightToLeft") direction = Direction::RightToLeft;
-    else if (d == "BottomToTop") direction = Direction::BottomToTop;
-    else if (d == "TopToBottom") direction = Direction::TopToBottom;
+    if (d == "LeftToRight")
+        direction = Direction::LeftToRight;
+    else if (d == "RightToLeft")
+        direction = Direction::RightToLeft;
+    else if (d == "BottomToTop")
+        direction = Direction::BottomToTop;
+    else if (d == "TopToBottom")
+        direction = Direction::TopToBottom;
     if (f.Has("fillRect")) fillRect = f.GetRef("fillRect");
     if (f.Has("handleRect")) handleRect = f.GetRef("handleRect");
     float v = f.GetFloat("value", value_);

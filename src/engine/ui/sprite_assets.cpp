@@ -24,13 +24,17 @@ std::shared_ptr<Texture2D> SpriteAssets::LoadTexture(std::string_view path) {
     return tex;
 }
 
-std::shared_ptr<Sprite> SpriteAssets::LoadSprite(std::string_view path, SpriteBorder border, float pixelsPerUnit) {
+std::shared_ptr<Sprite> SpriteAssets::LoadSprite(std::string_view path, SpriteBorder border,
+                                                 float pixelsPerUnit) {
     auto tex = LoadTexture(path);
     if (!tex) return nullptr;
-    return Sprite::Create(tex, SpriteRect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
-                          SpritePivot{}, pixelsPerUnit, border);
+    return Sprite::Create(
+        tex, SpriteRect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
+        SpritePivot{}, pixelsPerUnit, border);
 }
 
-void SpriteAssets::Clear() { Cache().clear(); }
+void SpriteAssets::Clear() {
+    Cache().clear();
+}
 
 }  // namespace engine

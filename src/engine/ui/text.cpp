@@ -8,9 +8,13 @@
 
 namespace engine {
 
-Text::Text() : texture_(std::make_shared<Texture2D>()) { SetColor(Color(30 / 255.0f, 30 / 255.0f, 36 / 255.0f, 1)); }
+Text::Text() : texture_(std::make_shared<Texture2D>()) {
+    SetColor(Color(30 / 255.0f, 30 / 255.0f, 36 / 255.0f, 1));
+}
 
-void Text::SetText(std::string value) { text_ = std::move(value); }
+void Text::SetText(std::string value) {
+    text_ = std::move(value);
+}
 
 TextLayoutSettings Text::Effective() const {
     TextLayoutSettings s = settings_;
@@ -117,8 +121,8 @@ float Text::preferredHeight() const {
 }
 
 TextAnchor TextAnchorFromString(std::string_view n, TextAnchor def) {
-    static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
     for (int i = 0; i < 9; ++i)
         if (n == names[i]) return static_cast<TextAnchor>(i);
     return def;
@@ -129,9 +133,12 @@ void Text::LoadFields(const Fields& f) {
     text_ = f.GetString("text", text_);
     settings_.fontSize = f.GetFloat("fontSize", settings_.fontSize);
     std::string style = f.GetString("fontStyle");
-    if (style == "Bold") settings_.bold = true;
-    else if (style == "Italic") settings_.italic = true;
-    else if (style == "BoldAndItalic") settings_.bold = settings_.italic = true;
+    if (style == "Bold")
+        settings_.bold = true;
+    else if (style == "Italic")
+        settings_.italic = true;
+    else if (style == "BoldAndItalic")
+        settings_.bold = settings_.italic = true;
     settings_.bold = f.GetBool("bold", settings_.bold);
     settings_.italic = f.GetBool("italic", settings_.italic);
     settings_.alignment = TextAnchorFromString(f.GetString("alignment"), settings_.alignment);
