@@ -75,9 +75,18 @@ TEST_F(WidgetsTest, DropdownOpensAListAndABlockerAndClosesOnChoiceOrOutsideTap) 
     EXPECT_FALSE(canvas->Find("Blocker"));
     EXPECT_EQ(log, (std::vector<std::string>{"expanded", "collapsed"}));
     EXPECT_EQ(dd->value(), 2);
+    // Near the bottom of the screen the list opens upwards, above the control.
+    panel->transform().SetAnchoredPosition(Vector2{540, 100} - Vector2{540, 960});
+    Tap(panel);
+    ASSERT_TRUE(dd->IsExpanded());
+    Rect listBox = ScreenBounds(*dd->dropdownList());
+    EXPECT_GE(listBox.y, 100 + 60 - 0.5f);
+    dd->Hide();
+    Frame();
+    log.clear();
     // Setting the value it already has raises nothing.
     dd->SetValue(2);
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(WidgetsTest, InputFieldTypesFiltersLimitsAndEndsEdits) {

@@ -175,6 +175,15 @@ SceneObject* Dropdown::CreateDropdownList() {
         float maxOffset = count * itemHeight - visible * itemHeight;
         ct.SetAnchoredPosition({0, std::min(maxOffset, value_ * itemHeight)});
     }
+    // No room below the control on the screen: open upwards instead.
+    float bottom = 1e30f;
+    for (const auto& c : lt.WorldCorners()) bottom = std::min(bottom, c.y);
+    if (bottom < 0) {
+        lt.SetAnchorMin({0, 1});
+        lt.SetAnchorMax({1, 1});
+        lt.SetPivot({0.5f, 0});
+        lt.SetAnchoredPosition({0, 8});
+    }
     return list;
 }
 
