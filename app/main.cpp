@@ -14,6 +14,7 @@
 #include "core/system_language.h"
 #include "engine/audio/audio.h"
 #include "engine/input/event_system.h"
+#include "engine/media/camera.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
@@ -61,6 +62,9 @@ int Run(const ClientOptions& o) {
         if (!o.screenshotDir.empty()) script->SetScreenshotDir(o.screenshotDir);
     }
     if (!o.dataDir.empty()) engine::PersistentFolder::SetPath(o.dataDir);
+    if (!o.cameraImage.empty())
+        engine::Camera::SetBackend(std::make_shared<engine::ImageFileCameraBackend>(
+            std::vector<std::filesystem::path>{o.cameraImage}));
     if (!o.resources.empty()) engine::Resources::SetRoot(o.resources);
     if (!o.systemLanguage.empty()) {
         kelvara::core::SetSystemLanguageOverride(o.systemLanguage);
