@@ -321,8 +321,12 @@ TextBox RasterizeText(const TextLayout& layout, float pixelScale, Texture2D& tar
     const int pad = 1;
     int W = static_cast<int>(std::ceil(b.width * pixelScale)) + 2 * pad;
     int H = static_cast<int>(std::ceil(b.height * pixelScale)) + 2 * pad;
+    // A runaway text (a huge size, pages of it) must not take gigabytes: keep the texture
+    // within 8192 pixels a side and 16 million pixels in all; the rest is cut off.
     W = std::min(W, 8192);
     H = std::min(H, 8192);
+    const int64_t kMaxPixels = 16 * 1024 * 1024;
+    if (static_cast<int64_t>(W) * H > kMaxPixels) H = static_cast<int>(kMaxPixels / W);
     std::vector<std::uint8_t> px(static_cast<size_t>(W) * H * 4, 0);
     for (const auto& g : layout.glyphs) {
         if (g.cp == U' ' || g.cp == U'\n') continue;
