@@ -191,6 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST(JsonRead, DeepNestingUnderAnUnknownKeyIsRefused) {
+    std::string deep = R"({"Other": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    auto r = Read<Sample>(deep);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("nested too deeply"), std::string::npos) << r.error().message;
+    std::string fine = R"({"Other": )" + std::string(100, '[') + std::string(100, ']') + R"(, "Count": 2})";
+    EXPECT_EQ(Read<Sample>(fine).value().Count, 2);
+}
+
 TEST(JsonWrite, WritesTheWireFormAndReadsBack) {
     Sample s;
     s.BaseValue = 1;

@@ -515,16 +515,26 @@ ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
 #undef ENGINE_JSON_LEAVES
 
-bool SkipValue(od::value& v, Context& ctx) {
+namespace {
+
+// Deeper nesting than this under an unknown key is refused rather than recursed into.
+constexpr int kMaxSkipDepth = 128;
+
+bool SkipValueAt(od::value& v, Context& ctx, int depth) {
+    if (depth > kMaxSkipDepth) return ctx.Fail("JSON nested too deeply");
     od::json_type type;
     if (auto e = v.type().get(type)) return ctx.Fail(e, "a value");
     switch (type) {
         case od::json_type::array: {
-            auto visit = [&](std::size_t index, od::value& element) { return SkipValue(element, ctx) || ctx.AtIndex(index); };
+            auto visit = [&](std::size_t index, od::value& element) {
+                return SkipValueAt(element, ctx, depth + 1) || ctx.AtIndex(index);
+            };
             return ForEachElementT(v, ctx, ElementVisitor(visit));
         }
         case od::json_type::object: {
-            auto visit = [&](std::string_view key, od::value& value) { return SkipValue(value, ctx) || ctx.AtKey(key); };
+            auto visit = [&](std::string_view key, od::value& value) {
+                return SkipValueAt(value, ctx, depth + 1) || ctx.AtKey(key);
+            };
             return ForEachFieldT(v, ctx, FieldVisitor(visit));
         }
         case od::json_type::number: {
@@ -550,6 +560,10 @@ bool SkipValue(od::value& v, Context& ctx) {
     }
     return ctx.Fail("invalid JSON: unknown value");
 }
+
+}  // namespace
+
+bool SkipValue(od::value& v, Context& ctx) { return SkipValueAt(v, ctx, 0); }
 
 std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key) {
     for (std::size_t n = 0; n < count; ++n) {
