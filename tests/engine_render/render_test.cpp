@@ -11,6 +11,7 @@
 #include "engine/render/graphic.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_renderer.h"
+#include "engine/render/text_layout.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -206,6 +207,30 @@ TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {
     EXPECT_EQ(f.FaceFor(U'你', false, false), FontFace::Cjk);
     EXPECT_EQ(f.FaceFor(U'你', true, false), FontFace::Cjk);
     EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Cjk, true, false), kGlyphBold);
+    EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Bold, true, false), kGlyphPlain);
+}
+
+TEST(FontLibraryTest, MissingStyledFacesAreSynthesised) {
+    // Machines with only the core Latin fonts have no italic files.
+    auto& f = FontLibrary::Instance();
+    FontPaths paths;
+    paths.italic = "/nonexistent/Italic.ttf";
+    paths.boldItalic = "/nonexistent/BoldItalic.ttf";
+    f.SetPaths(paths);
+    EXPECT_FALSE(f.HasFace(FontFace::Italic));
+    EXPECT_EQ(f.FaceFor(U'A', false, true), FontFace::Regular);
+    EXPECT_EQ(f.FaceFor(U'A', true, true), FontFace::Bold);
+    EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Bold, true, true), kGlyphItalic);
+    TextLayoutSettings s;
+    TextLayout l = LayoutText("<i>slanted</i>", s, 1000, 100);
+    ASSERT_FALSE(l.glyphs.empty());
+    EXPECT_EQ(l.glyphs[0].style, kGlyphItalic);
+    EXPECT_GT(l.contentWidth, 0);
+    Texture2D tex;
+    RasterizeText(l, 1, tex);
+    EXPECT_GT(tex.width(), 0);
+    f.SetPaths(FontPaths{});  // closes every font once
+    EXPECT_TRUE(f.HasFace(FontFace::Italic));
 }
 
 }  // namespace

@@ -69,10 +69,10 @@ struct FontLibrary::Impl {
             }
             ttfInit = true;
         }
+        // A missing styled face is no error: FaceFor then picks another one and the style
+        // is synthesised. Each entry owns its font (no sharing, so each is closed once).
         TTF_Font* f = TTF_OpenFontIndex(PathOf(face).c_str(), size, 0);
-        if (!f && face != FontFace::Regular && face != FontFace::Cjk)
-            f = Font(FontFace::Regular, size);
-        else if (!f && !warned) {
+        if (!f && (face == FontFace::Regular || face == FontFace::Cjk) && !warned) {
             warned = true;
             Log::Error("Fonts: cannot open " + PathOf(face) + ": " + TTF_GetError());
         }
@@ -105,9 +105,19 @@ bool FontLibrary::Available() {
     return impl_->Font(FontFace::Regular, 16) != nullptr;
 }
 
+bool FontLibrary::HasFace(FontFace face) {
+    return impl_->Font(face, 32) != nullptr;
+}
+
 FontFace FontLibrary::FaceFor(char32_t cp, bool bold, bool italic) {
-    FontFace latin = bold ? (italic ? FontFace::BoldItalic : FontFace::Bold)
-                          : (italic ? FontFace::Italic : FontFace::Regular);
+    // The closest styled Latin face that exists; what it lacks is synthesised.
+    FontFace latin = FontFace::Regular;
+    if (bold && italic && HasFace(FontFace::BoldItalic))
+        latin = FontFace::BoldItalic;
+    else if (bold && HasFace(FontFace::Bold))
+        latin = FontFace::Bold;
+    else if (italic && !bold && HasFace(FontFace::Italic))
+        latin = FontFace::Italic;
     if (cp < 0x2E80) return latin;  // below the CJK blocks the Latin faces cover what we show
     TTF_Font* f = impl_->Font(latin, 32);
     if (f && TTF_GlyphIsProvided32(f, cp)) return latin;
@@ -117,8 +127,10 @@ FontFace FontLibrary::FaceFor(char32_t cp, bool bold, bool italic) {
 }
 
 std::uint8_t FontLibrary::SyntheticStyle(FontFace face, bool bold, bool italic) {
-    if (face != FontFace::Cjk) return kGlyphPlain;
-    return static_cast<std::uint8_t>((bold ? kGlyphBold : 0) | (italic ? kGlyphItalic : 0));
+    bool faceBold = face == FontFace::Bold || face == FontFace::BoldItalic;
+    bool faceItalic = face == FontFace::Italic || face == FontFace::BoldItalic;
+    return static_cast<std::uint8_t>((bold && !faceBold ? kGlyphBold : 0) |
+                                     (italic && !faceItalic ? kGlyphItalic : 0));
 }
 
 float FontLibrary::Ascent(FontFace face, int pixelSize) {

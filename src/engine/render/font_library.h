@@ -18,7 +18,8 @@ struct FontPaths {
     std::string cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 };
 
-// Synthetic styles: the Chinese face has no bold or italic file.
+// Synthetic styles, for faces without a bold or italic file (the Chinese one, and the Latin
+// italics where only the core Latin fonts are installed).
 enum GlyphStyle : std::uint8_t { kGlyphPlain = 0, kGlyphBold = 1, kGlyphItalic = 2 };
 
 struct GlyphBitmap {
@@ -37,10 +38,12 @@ public:
     // False when the Latin regular face cannot be opened (text then draws nothing).
     bool Available();
 
-    // The face that draws this character: the styled Latin face, or the Chinese face when
-    // the Latin one lacks the glyph and the Chinese one has it.
+    // The face that draws this character: the closest styled Latin face that exists, or
+    // the Chinese face when the Latin one lacks the glyph and the Chinese one has it.
     FontFace FaceFor(char32_t cp, bool bold, bool italic);
+    // The bold and italic a face lacks for the asked style, drawn synthetically.
     static std::uint8_t SyntheticStyle(FontFace face, bool bold, bool italic);
+    bool HasFace(FontFace face);
 
     float Ascent(FontFace face, int pixelSize);
     float Descent(FontFace face, int pixelSize);  // negative
