@@ -11,6 +11,10 @@
 #include "engine/services/log.h"
 #include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
+#include "model/game_data.h"
+#include "model/game_state_model.h"
+#include "server/data_provider.h"
+#include "server/metric_events.h"
 #include "object_storage/object_storage_helper.h"
 
 namespace kelvara::core {
@@ -29,9 +33,8 @@ KelvaraAppContext::~KelvaraAppContext() = default;
 void KelvaraAppContext::Init() {
     // Later constructors read what earlier steps set, so the order is fixed. Steps whose
     // services are not part of the program yet take their place here when they are:
-    //  3. Views (same object), 6. GameStateModel (needs 2 and 5), 8. GameDataStorage,
-    // 10. CloudPush, 11. DataProvider (by type name), 12. TutorialController
-    // ("MasterCanvas/Tutorial"), 13. TutorialHintsController (same object), 14. Analytics.
+    //  3. Views (same object), 10. CloudPush, 12. TutorialController ("MasterCanvas/Tutorial"),
+    // 13. TutorialHintsController (same object).
 
     // 1.
     s_instance = engine::Handle<KelvaraAppContext>(this);
@@ -43,12 +46,25 @@ void KelvaraAppContext::Init() {
     audioProvider_ = CreateAudioProviderInstance();
     // 5. Loads (or creates) the user's GUID.
     userDataStorage_ = std::make_unique<model::FileSystemUserDataStorage>();
+    // 6. Its API client takes the GUID and the base URL now, so 2 and 5 come first.
+    gameStateModel_ = std::make_unique<model::GameStateModel>();
     // 7.
     auto* storage = gameObject().GetComponent<dravel::ObjectStorageHelper>();
     if (!storage) throw std::runtime_error("No ObjectStorageHelper component on " + gameObject().Path());
     objectStorageHelper_ = engine::Handle<dravel::ObjectStorageHelper>(storage);
+    // 8.
+    gameDataStorage_ = std::make_unique<model::BackendGameDataStorage>();
     // 9.
     localizationManager_ = CreateLocalizationManagerInstance();
+    // 11.
+    dataProvider_ = CreateDataProviderInstance();
+    // 14.
+    analytics_ = std::make_unique<server::KelvaraAnalytics>();
+}
+
+std::shared_ptr<server::IDataProvider> KelvaraAppContext::CreateDataProviderInstance() const {
+    return Utility::InstantiateTypeByName<server::IDataProvider>("Zemora.KelvaraApp.Core.Data." +
+                                                                 Config().BackendConnection().DataProvider);
 }
 
 std::shared_ptr<audio::IAudioProvider> KelvaraAppContext::CreateAudioProviderInstance() const {
@@ -63,10 +79,10 @@ std::shared_ptr<localization::ILocalizationProvider> KelvaraAppContext::CreateLo
 }
 
 engine::Task<void> KelvaraAppContext::LoadLocalization(std::function<void(bool)> completed) {
-    // The organisation code comes with the game state model; until it is part of the context
-    // the general texts are loaded.
-    std::optional<std::string> database;
-    engine::Log::Info("Database string in Context = " + database.value_or(""));
+    // The organisation code comes with the game state; before the first refresh there is none.
+    std::string db = gameStateModel_ ? gameStateModel_->Database : std::string();
+    std::optional<std::string> database = db.empty() ? std::nullopt : std::optional<std::string>(db);
+    engine::Log::Info("Database string in Context = " + db);
     co_await LocalizationManager().LoadData(Config().BackendConnection().WebApiBaseUrl, this, database,
                                             std::move(completed));
 }
@@ -86,5 +102,14 @@ localization::ILocalizationProvider& KelvaraAppContext::LocalizationManager() co
 audio::IAudioProvider& KelvaraAppContext::AudioProvider() const {
     return Required(audioProvider_.get(), "AudioProvider");
 }
+
+model::GameStateModel& KelvaraAppContext::GameStateModel() const {
+    return Required(gameStateModel_.get(), "GameStateModel");
+}
+model::BackendGameDataStorage& KelvaraAppContext::GameDataStorage() const {
+    return Required(gameDataStorage_.get(), "GameDataStorage");
+}
+server::IDataProvider& KelvaraAppContext::DataProvider() const { return Required(dataProvider_.get(), "DataProvider"); }
+server::KelvaraAnalytics& KelvaraAppContext::Analytics() const { return Required(analytics_.get(), "Analytics"); }
 
 }  // namespace kelvara::core

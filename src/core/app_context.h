@@ -10,6 +10,12 @@
 
 namespace kelvara::model {
 class FileSystemUserDataStorage;
+class GameStateModel;
+class BackendGameDataStorage;
+}
+namespace kelvara::server {
+class IDataProvider;
+class KelvaraAnalytics;
 }
 namespace kelvara::audio {
 class IAudioProvider;
@@ -40,6 +46,7 @@ public:
 
     std::shared_ptr<audio::IAudioProvider> CreateAudioProviderInstance() const;
     std::shared_ptr<localization::ILocalizationProvider> CreateLocalizationManagerInstance() const;
+    std::shared_ptr<server::IDataProvider> CreateDataProviderInstance() const;
 
     // Loads the localized texts from the game server; `completed` (optional) gets the outcome.
     engine::Task<void> LoadLocalization(std::function<void(bool)> completed = {});
@@ -50,7 +57,12 @@ public:
     localization::ILocalizationProvider& LocalizationManager() const;
     audio::IAudioProvider& AudioProvider() const;
     core::Config& Config() const;
+    model::GameStateModel& GameStateModel() const;
+    model::BackendGameDataStorage& GameDataStorage() const;
+    server::IDataProvider& DataProvider() const;
+    server::KelvaraAnalytics& Analytics() const;
     bool HasLocalizationManager() const { return localizationManager_ != nullptr; }
+    bool HasGameStateModel() const { return gameStateModel_ != nullptr; }
 
 private:
     static inline engine::Handle<KelvaraAppContext> s_instance;
@@ -60,6 +72,10 @@ private:
     std::shared_ptr<audio::IAudioProvider> audioProvider_;
     std::unique_ptr<model::FileSystemUserDataStorage> userDataStorage_;
     std::shared_ptr<localization::ILocalizationProvider> localizationManager_;
+    std::unique_ptr<model::GameStateModel> gameStateModel_;
+    std::unique_ptr<model::BackendGameDataStorage> gameDataStorage_;
+    std::shared_ptr<server::IDataProvider> dataProvider_;
+    std::unique_ptr<server::KelvaraAnalytics> analytics_;
 };
 
 }  // namespace kelvara::core

@@ -14,7 +14,12 @@
 #include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/stored_settings_x.h"
+#include "model/game_data.h"
+#include "model/game_state_model.h"
 #include "object_storage/object_storage_helper.h"
+#include "server/connectivity.h"
+#include "server/data_provider.h"
+#include "server/metric_events.h"
 
 namespace kelvara::core {
 
@@ -44,13 +49,17 @@ engine::Task<void> Main::Init() {
     auto* config = appContext->GetComponent<core::Config>();
     if (!context) throw std::runtime_error("No KelvaraAppContext component on AppContext");
     if (!config) throw std::runtime_error("No Config component on AppContext");
+    engine::SceneObject* checkObject = scene().Find("Configuration/CheckInternet", true);
+    auto* checkInternet = checkObject ? checkObject->GetComponent<server::CheckInternet>() : nullptr;
+    if (!checkInternet) throw std::runtime_error("No CheckInternet component on Configuration/CheckInternet");
 
     // 4. Configuration assets.
     config->Init();
     // 5. Services, in their order.
     context->Init();
 
-    // 6. The connectivity watch starts here once it is part of the program.
+    // 6.
+    checkInternet->Init();
     // 7.
     context->LocalizationManager().Init();
     // 8. The fixed texts' and drop-downs' bindings are initialised here with the text binding.
@@ -82,24 +91,30 @@ void Main::ReloadData() {
     auto* context = KelvaraAppContext::Instance();
     if (!context) return;
     if (!context->LocalizationManager().IsReady()) context->LoadLocalization([](bool) {}).Forget();
-    // The data provider's Reload follows here, when it is not ready, once it is part of the context.
+    if (!context->DataProvider().IsReady()) context->DataProvider().Reload();
 }
 
 void Main::ShowPauseMenu() {
     auto* context = KelvaraAppContext::Instance();
     if (!context) return;
     context->AudioProvider().Play("click");
-    // The data provider's developer information panel opens here once it is part of the context.
+    context->DataProvider().ShowPauseMenu(true);
 }
 
 void Main::StartGame() {
-    // 1. The metric event "session_start" ("version" = 1) is recorded here with the metrics.
-    // 2.
     auto* context = KelvaraAppContext::Instance();
     if (!context) throw std::logic_error("StartGame before the context exists");
+    // 1. The metric service gets the context it needs for its endpoint, so the event is sent.
+    auto* metric = server::MetricEvent::Instance();
+    metric->SetContext(server::MetricEventContext{
+        [] { return KelvaraAppContext::Instance()->Config().BackendConnection().WebApiBaseUrl; },
+        [] { return KelvaraAppContext::Instance()->GameDataStorage().GameData()->Database(); }});
+    metric->Track("session_start", server::MetricParameters{{"version", std::int64_t(1)}});
+    // 2.
     engine::files::CreateDirectories(context->FileSystemUserDataStorage().LocalCacheFolder);
-    // 3. The game-data record and 4. the first screen (start-up logo or welcome) follow with
-    // the game data storage and the onboarding screens.
+    // 3.
+    context->GameDataStorage().GameData();
+    // 4. The first screen (start-up logo or welcome) follows with the onboarding screens.
     started_ = true;
 }
 

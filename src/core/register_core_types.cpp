@@ -4,12 +4,14 @@
 #include "core/config.h"
 #include "core/main.h"
 #include "engine/scene/type_registry.h"
+#include "server/register_server_types.h"
 #include "model/setting_switches.h"
 #include "model/toggle_stored_setting.h"
 
 namespace kelvara::core {
 
 void RegisterCoreTypes() {
+    server::RegisterServerTypes();
     auto& registry = engine::TypeRegistry::Instance();
     registry.RegisterComponent<KelvaraAppContext>(KelvaraAppContext::kFullTypeName);
     registry.RegisterComponent<Config>(Config::kFullTypeName);

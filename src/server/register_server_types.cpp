@@ -1,0 +1,18 @@
+#include "server/register_server_types.h"
+
+#include "engine/scene/type_registry.h"
+#include "server/connectivity.h"
+#include "server/data_provider.h"
+#include "server/metric_events.h"
+
+namespace kelvara::server {
+
+void RegisterServerTypes() {
+    auto& registry = engine::TypeRegistry::Instance();
+    registry.RegisterComponent<CheckInternet>(CheckInternet::kFullTypeName);
+    registry.RegisterComponent<OverlayController>(OverlayController::kFullTypeName);
+    registry.RegisterComponent<MetricEvent>(MetricEvent::kFullTypeName);
+    registry.RegisterService<NewBackendDataProvider, IDataProvider>("Zemora.KelvaraApp.Core.Data.NewBackendDataProvider");
+}
+
+}  // namespace kelvara::server
