@@ -145,7 +145,8 @@ BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond);
 void BM_DecodeRecords(benchmark::State& st) {
     const std::string& text = Document();
     for (auto _ : st) {
-        std::optional<engine::json::Result<GameStateAnswer>> result = engine::json::Read<GameStateAnswer>(text);
+        std::optional<engine::json::Result<GameStateAnswer>> result =
+            engine::json::Read<GameStateAnswer>(text);
         if (!*result) st.SkipWithError(result->error().message.c_str());
         benchmark::DoNotOptimize(*result);
         // Releasing the records is not decoding: the previous state goes when it is replaced.
@@ -179,8 +180,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double dom = g_bytesPerSecond["BM_DomParse"], records = g_bytesPerSecond["BM_DecodeRecords"];
     if (dom > 0 && records > 0)
-        std::printf("DOM parse %.0f MB/s, record decoding %.0f MB/s, ratio %.2f (target >= 0.30)\n", dom / 1e6,
-                    records / 1e6, records / dom);
+        std::printf("DOM parse %.0f MB/s, record decoding %.0f MB/s, ratio %.2f (target >= 0.30)\n",
+                    dom / 1e6, records / 1e6, records / dom);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The definition of a challenge card with its texts and quiz, as the game server sends it.
 #include <boost/describe.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,7 +13,12 @@ namespace kelvara::model {
 enum class CardRarity : std::uint8_t { Common = 0, Rare = 1, Epic = 2, Legendary = 3 };
 BOOST_DESCRIBE_ENUM(CardRarity, Common, Rare, Epic, Legendary)
 
-enum class FeedbackTypes : std::int32_t { NONE = 0, BUTTONS_CHOICE = 1, OPEN_ANSWER = 2, NUMBERLINE_ANSWER = 3 };
+enum class FeedbackTypes : std::int32_t {
+    NONE = 0,
+    BUTTONS_CHOICE = 1,
+    OPEN_ANSWER = 2,
+    NUMBERLINE_ANSWER = 3
+};
 BOOST_DESCRIBE_ENUM(FeedbackTypes, NONE, BUTTONS_CHOICE, OPEN_ANSWER, NUMBERLINE_ANSWER)
 
 struct QuizTranslation {
@@ -69,9 +73,9 @@ struct CardModel {
     std::shared_ptr<CardModel> GetCopy() const;
 };
 BOOST_DESCRIBE_STRUCT(CardModel, (),
-                      (Id, SystemName, SuperpowerId, GoalId, IsGeneric, Sings, Rarity, Time, PositionInDeck, CreatedBy,
-                       IllustrationPath, Frequency, PhotoEvidence, Feedback, QuizTranslation, TimeNeededToFinish,
-                       Playtime))
+                      (Id, SystemName, SuperpowerId, GoalId, IsGeneric, Sings, Rarity, Time, PositionInDeck,
+                       CreatedBy, IllustrationPath, Frequency, PhotoEvidence, Feedback, QuizTranslation,
+                       TimeNeededToFinish, Playtime))
 
 }  // namespace kelvara::model
 

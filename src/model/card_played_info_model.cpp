@@ -6,6 +6,8 @@ std::shared_ptr<model::CardModel> CardPlayedInfoModel::CardModel() const {
     return CardState ? CardState->Card : nullptr;
 }
 
-int CardPlayedInfoModel::IndexOfCardOnHand() const { return CardState ? CardState->PositionInHand : -1; }
+int CardPlayedInfoModel::IndexOfCardOnHand() const {
+    return CardState ? CardState->PositionInHand : -1;
+}
 
 }  // namespace kelvara::model

@@ -1,7 +1,6 @@
 #pragma once
 // The card the player has put into play with its timer bookkeeping, and the total play time.
 #include <boost/describe.hpp>
-
 #include <memory>
 
 #include "model/card_state.h"
@@ -13,7 +12,7 @@ struct CardPlayedInfoModel {
     bool CardTimerIsRunning = false;
     bool CardTimerHasBeenStarted = false;
     bool CardIsInPlay = false;
-    TimeSpan InitialCardPlayTime{};           // time left when the timer was last started or resumed
+    TimeSpan InitialCardPlayTime{};  // time left when the timer was last started or resumed
     DateTime DateTimeWhenCardPlayingWasStarted{};
     bool SuccessfullyPlayedCard = false;
     std::shared_ptr<model::CardState> CardState;  // none when no card is in play

@@ -1,7 +1,6 @@
 #pragma once
 // One card of the player's deck with everything the server records about it.
 #include <boost/describe.hpp>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +34,8 @@ struct CardState {
 };
 BOOST_DESCRIBE_STRUCT(CardState, (),
                       (CustomTitle, CustomDescription, Id, Card, LocalizedCard, State, PositionInHand,
-                       PlayedAtLevelNumber, LengthOfTimePlayed, PhotoEvidencePermissionToShare, PhotoUrl, QuizAnswer,
-                       MultiChoiceFeedback, TextFeedback, SilderFeedback))
+                       PlayedAtLevelNumber, LengthOfTimePlayed, PhotoEvidencePermissionToShare, PhotoUrl,
+                       QuizAnswer, MultiChoiceFeedback, TextFeedback, SilderFeedback))
 
 // The hand: the states that are InHand, in list order.
 CardStateList CardsInHand(const CardStateList& cardStates);

@@ -12,11 +12,14 @@ CardStateList LevelModel::PlayedCards(const CardStateList& cardStates) const {
     return played;
 }
 
-std::shared_ptr<LevelModel> LevelModel::GetCopy() const { return std::make_shared<LevelModel>(*this); }
+std::shared_ptr<LevelModel> LevelModel::GetCopy() const {
+    return std::make_shared<LevelModel>(*this);
+}
 
 std::string LevelModel::ToString(const CardStateList& cardStates) const {
-    return "Id: " + std::to_string(Id) + ", SystemName: " + SystemName + ", SingsGoal: " + std::to_string(SingsGoal) +
-           ", SingLimit: " + std::to_string(SingLimit) + ", IdOfAssociatedPack: " + std::to_string(IdOfAssociatedPack) +
+    return "Id: " + std::to_string(Id) + ", SystemName: " + SystemName +
+           ", SingsGoal: " + std::to_string(SingsGoal) + ", SingLimit: " + std::to_string(SingLimit) +
+           ", IdOfAssociatedPack: " + std::to_string(IdOfAssociatedPack) +
            ", SingMultiplicator: " + std::to_string(SingMultiplicator) +
            ", PercentSpecificCards: " + std::to_string(PercentSpecificCards) +
            ", PercentGenericCards: " + std::to_string(PercentGenericCards) +

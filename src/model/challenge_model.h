@@ -1,7 +1,6 @@
 #pragma once
 // The challenge the player has joined, with its levels.
 #include <boost/describe.hpp>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +34,9 @@ struct LevelModel {
     std::string ToString(const CardStateList& cardStates) const;
 };
 BOOST_DESCRIBE_STRUCT(LevelModel, (),
-                      (Id, SystemName, Title, Description, SingsGoal, LevelNumber, SingLimit, IdOfAssociatedPack,
-                       SingMultiplicator, PercentSpecificCards, PercentGenericCards, IncludeExpertPacks))
+                      (Id, SystemName, Title, Description, SingsGoal, LevelNumber, SingLimit,
+                       IdOfAssociatedPack, SingMultiplicator, PercentSpecificCards, PercentGenericCards,
+                       IncludeExpertPacks))
 
 struct ChallengeModel {
     int Id = 0;

@@ -13,14 +13,15 @@ CardStateList GameDataLevels::PlayedCards(const CardStateList& cardStates) const
 }
 
 std::string GameDataLevels::ToString(const CardStateList& cardStates) const {
-    return "Id: " + std::to_string(Id) + ", CurrentAmountBalanceSings: " + std::to_string(AmountBalanceSings) +
+    return "Id: " + std::to_string(Id) +
+           ", CurrentAmountBalanceSings: " + std::to_string(AmountBalanceSings) +
            ", CurrentAmountHarmonySings: " + std::to_string(AmountHarmonySings) +
            ", CurrentAmountControlSings: " + std::to_string(AmountControlSings) +
            ", CurrentAmountCuriositySings: " + std::to_string(AmountCuriositySings) +
            ", CurrentAmountEnergySings: " + std::to_string(AmountEnergySings) +
            ", GameDataId: " + std::to_string(GameDataId) + ", LevelId: " + std::to_string(LevelId) +
-           ", LevelCount" + std::to_string(LevelCount) + ",PlayedCards: " + "PlayedCards.Count: " +
-           std::to_string(PlayedCards(cardStates).size()) + ", ";
+           ", LevelCount" + std::to_string(LevelCount) +
+           ",PlayedCards: " + "PlayedCards.Count: " + std::to_string(PlayedCards(cardStates).size()) + ", ";
 }
 
 }  // namespace kelvara::model

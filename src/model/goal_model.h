@@ -1,7 +1,6 @@
 #pragma once
 // Goals a card can serve, and the per-level sing tallies of the local game data.
 #include <boost/describe.hpp>
-
 #include <map>
 #include <string>
 
@@ -45,8 +44,9 @@ struct GameDataLevels : IModel {
     std::string ToString(const CardStateList& cardStates) const;
 };
 BOOST_DESCRIBE_STRUCT(GameDataLevels, (IModel),
-                      (GameDataId, LevelId, LevelCount, AmountBalanceSings, AmountHarmonySings, AmountControlSings,
-                       AmountCuriositySings, AmountEnergySings, CurrentAmountHarmonySings))
+                      (GameDataId, LevelId, LevelCount, AmountBalanceSings, AmountHarmonySings,
+                       AmountControlSings, AmountCuriositySings, AmountEnergySings,
+                       CurrentAmountHarmonySings))
 
 }  // namespace kelvara::model
 

@@ -6,7 +6,9 @@
 
 namespace kelvara::model {
 
-bool QuestState::IsValid() const { return !Objectives.empty() && !Title.empty() && !Description.empty(); }
+bool QuestState::IsValid() const {
+    return !Objectives.empty() && !Title.empty() && !Description.empty();
+}
 
 int QuestState::CompareTo(const QuestState* other) const {
     if (!other) return -1;
@@ -26,11 +28,15 @@ std::string QuestState::TimeLeft(engine::SystemTimePoint nowUtc, const Localize&
         auto whole = duration_cast<days>(left).count();
         return text(whole, left >= days(2) ? "global_days_left" : "global_day_left");
     }
-    if (left >= hours(1)) return text(duration_cast<hours>(left).count(), left >= hours(2) ? "global_hours_left" : "global_hour_left");
+    if (left >= hours(1))
+        return text(duration_cast<hours>(left).count(),
+                    left >= hours(2) ? "global_hours_left" : "global_hour_left");
     if (left >= minutes(1))
-        return text(duration_cast<minutes>(left).count(), left >= minutes(2) ? "global_minutes_left" : "global_minute_left");
+        return text(duration_cast<minutes>(left).count(),
+                    left >= minutes(2) ? "global_minutes_left" : "global_minute_left");
     if (left >= seconds(1))
-        return text(duration_cast<seconds>(left).count(), left >= seconds(2) ? "global_seconds_left" : "global_second_left");
+        return text(duration_cast<seconds>(left).count(),
+                    left >= seconds(2) ? "global_seconds_left" : "global_second_left");
     return FormatTimeSpanGeneral(left) + " " + localize("global_left");
 }
 
@@ -41,7 +47,8 @@ std::string QuestState::TimeLeft(const Localize& localize) const {
 std::string QuestState::ToString() const {
     return "QuestState Id: " + std::to_string(Id) + ", Title: " + Title + ", Description: " + Description +
            ", Completed: " + (Completed ? "True" : "False") + ", Expired: " + (Expired ? "True" : "False") +
-           ", EndDate: " + engine::json::FormatDateTime(EndDate) + ", Objectives.Count: " + std::to_string(Objectives.size());
+           ", EndDate: " + engine::json::FormatDateTime(EndDate) +
+           ", Objectives.Count: " + std::to_string(Objectives.size());
 }
 
 void SortQuestStates(QuestStateList& quests) {
@@ -61,12 +68,15 @@ std::string FormatTimeSpanGeneral(TimeSpan value) {
     std::uint64_t d = secs / 86'400;
     secs %= 86'400;
     char buf[64];
-    int n = d ? std::snprintf(buf, sizeof buf, "%s%llu:%llu:%02llu:%02llu", negative ? "-" : "",
-                              static_cast<unsigned long long>(d), static_cast<unsigned long long>(secs / 3600),
-                              static_cast<unsigned long long>(secs / 60 % 60), static_cast<unsigned long long>(secs % 60))
-              : std::snprintf(buf, sizeof buf, "%s%llu:%02llu:%02llu", negative ? "-" : "",
-                              static_cast<unsigned long long>(secs / 3600),
-                              static_cast<unsigned long long>(secs / 60 % 60), static_cast<unsigned long long>(secs % 60));
+    int n =
+        d ? std::snprintf(buf, sizeof buf, "%s%llu:%llu:%02llu:%02llu", negative ? "-" : "",
+                          static_cast<unsigned long long>(d), static_cast<unsigned long long>(secs / 3600),
+                          static_cast<unsigned long long>(secs / 60 % 60),
+                          static_cast<unsigned long long>(secs % 60))
+          : std::snprintf(buf, sizeof buf, "%s%llu:%02llu:%02llu", negative ? "-" : "",
+                          static_cast<unsigned long long>(secs / 3600),
+                          static_cast<unsigned long long>(secs / 60 % 60),
+                          static_cast<unsigned long long>(secs % 60));
     std::string out(buf, static_cast<std::size_t>(n));
     if (fraction) {
         char f[16];

@@ -1,7 +1,6 @@
 #pragma once
 // Quests and missions (both arrive as QuestState) with their objectives.
 #include <boost/describe.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

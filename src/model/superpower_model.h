@@ -1,7 +1,6 @@
 #pragma once
 // One superpower, that is, one kind of sings.
 #include <boost/describe.hpp>
-
 #include <string>
 
 #include "engine/json/json.h"
@@ -19,7 +18,8 @@ struct SuperpowerModel {
     int Points = 0;
 };
 BOOST_DESCRIBE_STRUCT(SuperpowerModel, (),
-                      (Id, SuperPowerNumber, SystemName, PrimaryColor, SecondaryColor, Name, Description, Points))
+                      (Id, SuperPowerNumber, SystemName, PrimaryColor, SecondaryColor, Name, Description,
+                       Points))
 
 }  // namespace kelvara::model
 

@@ -1,7 +1,6 @@
 #pragma once
 // One team of the challenge.
 #include <boost/describe.hpp>
-
 #include <string>
 
 #include "engine/json/json.h"

@@ -1,7 +1,6 @@
 #pragma once
 // A team with its members and scores, as every game-state answer carries it.
 #include <boost/describe.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
 // Timeline entries: the current form delivered by the timeline requests and an older record.
 #include <boost/describe.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +20,8 @@ enum class TimeLineEventType : std::int32_t {
     QUEST_COMPLETED = 5,
     OBJECTIVE_COMPLETED = 6,
 };
-BOOST_DESCRIBE_ENUM(TimeLineEventType, PROFILE_CREATED, PROFILE_EDITED, CARD_PLAYED, LVL_UP, MISSION_COMPLETED,
-                    QUEST_COMPLETED, OBJECTIVE_COMPLETED)
+BOOST_DESCRIBE_ENUM(TimeLineEventType, PROFILE_CREATED, PROFILE_EDITED, CARD_PLAYED, LVL_UP,
+                    MISSION_COMPLETED, QUEST_COMPLETED, OBJECTIVE_COMPLETED)
 
 struct TimelineEventBaseModel : IServerModel {
     TimeLineEventType EventType = TimeLineEventType::PROFILE_CREATED;
@@ -64,8 +63,9 @@ struct TimelineEvent : IServerModel {
     bool IsValid() const override { return true; }
 };
 BOOST_DESCRIBE_STRUCT(TimelineEvent, (),
-                      (Id, SystemName, DateTimeOfEvent, Avatar, Title, Description, Level, Superpower, CardTitle,
-                       CardStateId, UserId, TeamId, ChallengeId, IsSuccessfullyPlayedCardEvent, Sings))
+                      (Id, SystemName, DateTimeOfEvent, Avatar, Title, Description, Level, Superpower,
+                       CardTitle, CardStateId, UserId, TeamId, ChallengeId, IsSuccessfullyPlayedCardEvent,
+                       Sings))
 
 using TimelineEventBaseModelList = std::vector<std::shared_ptr<TimelineEventBaseModel>>;
 using TimelineEventList = std::vector<std::shared_ptr<TimelineEvent>>;

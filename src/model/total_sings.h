@@ -1,7 +1,6 @@
 #pragma once
 // The player's sings per level and superpower.
 #include <boost/describe.hpp>
-
 #include <map>
 
 #include "engine/json/json.h"

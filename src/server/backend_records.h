@@ -1,7 +1,6 @@
 #pragma once
 // The answers of the game server's game-state interface, read from JSON.
 #include <boost/describe.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,7 +25,8 @@ enum class ResponseStatus : std::int32_t {
     CONNECTION_ERROR = 3,      // set by the client: the request failed
     API_VERSION_MISMATCH = 4,  // set by the client: the server speaks a newer interface
 };
-BOOST_DESCRIBE_ENUM(ResponseStatus, OK, INVALID_TEAM_CODE, UNAUTHORIZED, CONNECTION_ERROR, API_VERSION_MISMATCH)
+BOOST_DESCRIBE_ENUM(ResponseStatus, OK, INVALID_TEAM_CODE, UNAUTHORIZED, CONNECTION_ERROR,
+                    API_VERSION_MISMATCH)
 
 struct ChallengeState {
     std::shared_ptr<model::ChallengeModel> Challenge;
@@ -49,8 +49,8 @@ struct User {
     int CurrentDiscards = 0;
 };
 BOOST_DESCRIBE_STRUCT(User, (),
-                      (ChallengeState, UserName, Email, UserMotto, Id, AcceptedEULA, PlayerAvatarPath, Language,
-                       TimeInApp, CurrentDiscards))
+                      (ChallengeState, UserName, Email, UserMotto, Id, AcceptedEULA, PlayerAvatarPath,
+                       Language, TimeInApp, CurrentDiscards))
 
 struct ChallengeActiveStatePayload {
     std::optional<bool> HasEnded;
@@ -72,8 +72,8 @@ struct GameStateAPIResults {
     std::shared_ptr<ChallengeActiveStatePayload> ChallengeStateData;
 };
 BOOST_DESCRIBE_STRUCT(GameStateAPIResults, (),
-                      (User, Superpowers, TotalSings, TeamStates, QuestStates, MissionStates, OrganizationCode,
-                       Version, ChallengeStateData))
+                      (User, Superpowers, TotalSings, TeamStates, QuestStates, MissionStates,
+                       OrganizationCode, Version, ChallengeStateData))
 
 struct CardActionPayload {
     std::shared_ptr<model::CardState> NewCardState;
@@ -90,8 +90,8 @@ struct CardActionPayload {
     bool IsLevelUp = false;
 };
 BOOST_DESCRIBE_STRUCT(CardActionPayload, (),
-                      (NewCardState, DealtCard, CardStates, Response, TotalSings, TeamStates, Events, CurrentDiscards,
-                       quests, missions, CurrentLevelNumber, IsLevelUp))
+                      (NewCardState, DealtCard, CardStates, Response, TotalSings, TeamStates, Events,
+                       CurrentDiscards, quests, missions, CurrentLevelNumber, IsLevelUp))
 
 struct StatusPayload {
     ResponseStatus status = ResponseStatus::OK;

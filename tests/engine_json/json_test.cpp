@@ -51,8 +51,8 @@ struct Sample : Base {
     int Doubled() const { return Count * 2; }  // derived: written, never read
 };
 BOOST_DESCRIBE_STRUCT(Sample, (Base),
-                      (Count, Flag, Ratio, Text, Maybe, MaybeKind, KindValue, Child, Children, Numbers, Nested, Names,
-                       Pair, Span, When, Doubled))
+                      (Count, Flag, Ratio, Text, Maybe, MaybeKind, KindValue, Child, Children, Numbers,
+                       Nested, Names, Pair, Span, When, Doubled))
 
 DateTime Utc(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s = 0) {
     using namespace std::chrono;
@@ -112,7 +112,8 @@ TEST(JsonRead, EscapedKeysAndStrings) {
 }
 
 TEST(JsonRead, NullForNullableValuesAndEmptyContainers) {
-    auto r = Read<Sample>(R"({"Maybe": null, "Child": null, "Children": null, "Nested": null, "Numbers": []})");
+    auto r =
+        Read<Sample>(R"({"Maybe": null, "Child": null, "Children": null, "Nested": null, "Numbers": []})");
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_FALSE(r.value().Maybe);
     EXPECT_FALSE(r.value().Child);
@@ -213,11 +214,12 @@ TEST(JsonWrite, WritesTheWireFormAndReadsBack) {
     s.Pair = {true, "A"};
     s.Span = -(90s);
     s.When = Utc(2024, 1, 2, 3, 4, 5) + TimeSpan(1'000'000);
-    EXPECT_EQ(Write(s),
-              R"({"BaseValue":1,"Count":3,"Flag":false,"Ratio":0.1,"Text":"q\"\n","Maybe":null,"MaybeKind":200,)"
-              R"("KindValue":0,"Child":{"Id":2,"Name":"c"},"Children":[null],"Numbers":[],"Nested":{"1":{"2":3}},)"
-              R"("Names":{},"Pair":{"Item1":true,"Item2":"A"},"Span":"-00:01:30","When":"2024-01-02T03:04:05.1Z",)"
-              R"("Doubled":6})");
+    EXPECT_EQ(
+        Write(s),
+        R"({"BaseValue":1,"Count":3,"Flag":false,"Ratio":0.1,"Text":"q\"\n","Maybe":null,"MaybeKind":200,)"
+        R"("KindValue":0,"Child":{"Id":2,"Name":"c"},"Children":[null],"Numbers":[],"Nested":{"1":{"2":3}},)"
+        R"("Names":{},"Pair":{"Item1":true,"Item2":"A"},"Span":"-00:01:30","When":"2024-01-02T03:04:05.1Z",)"
+        R"("Doubled":6})");
 
     auto back = Read<Sample>(Write(s, true));
     ASSERT_TRUE(back) << back.error().message;
@@ -235,12 +237,9 @@ TEST(TimeSpanText, FormatsAndParsesTheTimeSpanForm) {
         const char* text;
     };
     const Case cases[] = {
-        {TimeSpan::zero(), "00:00:00"},
-        {90s, "00:01:30"},
-        {26h + 3min + 4s, "1.02:03:04"},
-        {TimeSpan(5), "00:00:00.0000005"},
-        {-(1h + 500ms), "-01:00:00.5000000"},
-        {24h * 10, "10.00:00:00"},
+        {TimeSpan::zero(), "00:00:00"},       {90s, "00:01:30"},
+        {26h + 3min + 4s, "1.02:03:04"},      {TimeSpan(5), "00:00:00.0000005"},
+        {-(1h + 500ms), "-01:00:00.5000000"}, {24h * 10, "10.00:00:00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(engine::json::FormatTimeSpan(c.value), c.text);
@@ -251,8 +250,9 @@ TEST(TimeSpanText, FormatsAndParsesTheTimeSpanForm) {
     EXPECT_EQ(engine::json::FormatTimeSpan(TimeSpan::min()), "-10675199.02:48:05.4775808");
     EXPECT_EQ(engine::json::ParseTimeSpan("-10675199.02:48:05.4775808"), TimeSpan::min());
     EXPECT_EQ(engine::json::ParseTimeSpan("10675199.02:48:05.4775807"), TimeSpan::max());
-    for (const char* bad : {"", "-", "1:2:3", "00:60:00", "24:00:00", "1.2.3", "00:00:00.", "99999999999.00:00:00",
-                            "00:00:00x", "10675199.02:48:05.4775808", "10675199.23:59:59"})
+    for (const char* bad :
+         {"", "-", "1:2:3", "00:60:00", "24:00:00", "1.2.3", "00:00:00.", "99999999999.00:00:00", "00:00:00x",
+          "10675199.02:48:05.4775808", "10675199.23:59:59"})
         EXPECT_FALSE(engine::json::ParseTimeSpan(bad)) << bad;
 }
 
@@ -281,8 +281,8 @@ TEST(DateTimeText, ReadsAsUtcAndWritesIso) {
     EXPECT_EQ(engine::json::FormatDateTime(Utc(1969, 12, 31, 23, 59, 59) + TimeSpan(5'000'000)),
               "1969-12-31T23:59:59.5Z");
     for (const char* bad : {"", "2024", "2024-13-01", "2023-02-29", "2024-05-01T25:00:00", "2024-05-01X12:00",
-                            "2024-05-01T12:00:00+2", "2024-05-01T12:00:00Zjunk",
-                            "0001-01-01T00:00:00+01:00", "9999-12-31T23:00:00-02:00"})
+                            "2024-05-01T12:00:00+2", "2024-05-01T12:00:00Zjunk", "0001-01-01T00:00:00+01:00",
+                            "9999-12-31T23:00:00-02:00"})
         EXPECT_FALSE(engine::json::ParseDateTime(bad)) << bad;
 }
 

@@ -1,8 +1,8 @@
+#include "server/backend_records.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include "server/backend_records.h"
 
 namespace {
 
@@ -147,7 +147,8 @@ TEST(SmallAnswers, KeysInAnyCase) {
     EXPECT_TRUE(Read<UserAuthPayload>(R"({"IsLoggedIn": true})").value().IsLoggedIn);
     auto time = Read<TimeActionAPIResults>(R"({"response": "ok", "timeInApp": 2.5})").value();
     EXPECT_FLOAT_EQ(time.TimeInApp, 2.5f);
-    auto profile = Read<ProfileScreenInfoPayload>(R"({"totalSings": 12, "playedCards": 4, "superpowers": [{}]})");
+    auto profile =
+        Read<ProfileScreenInfoPayload>(R"({"totalSings": 12, "playedCards": 4, "superpowers": [{}]})");
     ASSERT_TRUE(profile) << profile.error().message;
     EXPECT_EQ(profile.value().TotalSings, 12);
     EXPECT_EQ(profile.value().Superpowers.size(), 1u);

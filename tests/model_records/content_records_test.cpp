@@ -35,7 +35,8 @@ TEST(CardModelJson, RarityQuizAndPlaytime) {
     const Case cases[] = {
         {R"({"Id": 1, "Time": 30})", std::nullopt, false, TimeSpan(30s), 30s},
         {R"({"Rarity": null, "Time": 0})", std::nullopt, false, std::nullopt, 0s},
-        {R"({"rarity": 0, "time": -5, "QuizTranslation": null})", CardRarity::Common, false, std::nullopt, -5s},
+        {R"({"rarity": 0, "time": -5, "QuizTranslation": null})", CardRarity::Common, false, std::nullopt,
+         -5s},
         {R"({"RARITY": 3, "quiztranslation": {"A": "a", "Question": "q"}})", CardRarity::Legendary, true,
          std::nullopt, 0s},
         {R"({"Rarity": 255, "Time": 1, "Playtime": "01:00:00"})", static_cast<CardRarity>(255), false,
@@ -66,7 +67,8 @@ TEST(CardModel, CopySharesTheQuizAndWritesDerivedValues) {
 
     std::string json = Write(card);
     EXPECT_NE(json.find(R"("Rarity":2)"), std::string::npos) << json;
-    EXPECT_NE(json.find(R"("TimeNeededToFinish":"00:01:30","Playtime":"00:01:30")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("TimeNeededToFinish":"00:01:30","Playtime":"00:01:30")"), std::string::npos)
+        << json;
     card.Time = 0;
     EXPECT_NE(Write(card).find(R"("Playtime":null)"), std::string::npos);
 }
@@ -102,9 +104,10 @@ TEST(LevelModel, PlayedCardsAndTextForms) {
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0]->Id, 1);
     EXPECT_EQ(played[1]->Id, 5);
-    EXPECT_EQ(level.ToString(states),
-              "Id: 7, SystemName: L2, SingsGoal: 50, SingLimit: 0, IdOfAssociatedPack: 0, SingMultiplicator: 0, "
-              "PercentSpecificCards: 0, PercentGenericCards: 0, IncludeExpertPacks: True, PlayedCards.Count: 2");
+    EXPECT_EQ(
+        level.ToString(states),
+        "Id: 7, SystemName: L2, SingsGoal: 50, SingLimit: 0, IdOfAssociatedPack: 0, SingMultiplicator: 0, "
+        "PercentSpecificCards: 0, PercentGenericCards: 0, IncludeExpertPacks: True, PlayedCards.Count: 2");
     EXPECT_EQ(level.GetCopy()->ToString(states), level.ToString(states));
 
     GameDataLevels data;
@@ -114,10 +117,11 @@ TEST(LevelModel, PlayedCardsAndTextForms) {
     data.GameDataId = 8;
     data.LevelId = 9;
     data.LevelCount = 1;
-    EXPECT_EQ(data.ToString(states),
-              "Id: 1, CurrentAmountBalanceSings: 2, CurrentAmountHarmonySings: 0, CurrentAmountControlSings: 0, "
-              "CurrentAmountCuriositySings: 0, CurrentAmountEnergySings: 6, GameDataId: 8, LevelId: 9, "
-              "LevelCount1,PlayedCards: PlayedCards.Count: 1, ");
+    EXPECT_EQ(
+        data.ToString(states),
+        "Id: 1, CurrentAmountBalanceSings: 2, CurrentAmountHarmonySings: 0, CurrentAmountControlSings: 0, "
+        "CurrentAmountCuriositySings: 0, CurrentAmountEnergySings: 6, GameDataId: 8, LevelId: 9, "
+        "LevelCount1,PlayedCards: PlayedCards.Count: 1, ");
 }
 
 TEST(GoalModelJson, ReadsTheSharedModelMembers) {

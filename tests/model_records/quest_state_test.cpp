@@ -1,10 +1,11 @@
+#include "model/quest_state.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 
-#include "model/quest_state.h"
 #include "model/timeline_event.h"
 
 namespace {
@@ -59,10 +60,13 @@ TEST(QuestState, ValidNeedsObjectivesTitleAndDescription) {
     q = r.value();
     q.Objectives.clear();
     EXPECT_FALSE(q.IsValid());
-    EXPECT_FALSE(Read<QuestState>(R"({"Title": "t", "Description": "d", "Objectives": null})").value().IsValid());
+    EXPECT_FALSE(
+        Read<QuestState>(R"({"Title": "t", "Description": "d", "Objectives": null})").value().IsValid());
 }
 
-std::string Localize(const std::string& key) { return "<" + key + ">"; }
+std::string Localize(const std::string& key) {
+    return "<" + key + ">";
+}
 
 TEST(QuestState, TimeLeftText) {
     const engine::SystemTimePoint now = sys_days(2024y / 3 / 10) + 8h;

@@ -1,5 +1,4 @@
 #include <boost/json.hpp>
-
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -97,11 +96,14 @@ std::string FormatTimeSpan(TimeSpan value) {
     int n = 0;
     if (days > 0)
         n = std::snprintf(buf, sizeof buf, "%s%llu.%02llu:%02llu:%02llu", negative ? "-" : "",
-                          static_cast<unsigned long long>(days), static_cast<unsigned long long>(seconds / 3600),
-                          static_cast<unsigned long long>(seconds / 60 % 60), static_cast<unsigned long long>(seconds % 60));
+                          static_cast<unsigned long long>(days),
+                          static_cast<unsigned long long>(seconds / 3600),
+                          static_cast<unsigned long long>(seconds / 60 % 60),
+                          static_cast<unsigned long long>(seconds % 60));
     else
         n = std::snprintf(buf, sizeof buf, "%s%02llu:%02llu:%02llu", negative ? "-" : "",
-                          static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned long long>(seconds / 60 % 60),
+                          static_cast<unsigned long long>(seconds / 3600),
+                          static_cast<unsigned long long>(seconds / 60 % 60),
                           static_cast<unsigned long long>(seconds % 60));
     std::string out(buf, static_cast<std::size_t>(n));
     if (fraction) AppendFraction(out, static_cast<std::int64_t>(fraction), false);
@@ -185,8 +187,8 @@ std::string FormatDateTime(DateTime value) {
     unsigned m = 0, d = 0;
     CivilFromDays(days, y, m, d);
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
-                          static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y),
+                          m, d, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                           static_cast<long long>(rest % 60));
     std::string out(buf, static_cast<std::size_t>(n));
     if (fraction) AppendFraction(out, fraction, true);
@@ -202,14 +204,16 @@ std::optional<DateTime> ParseDateTime(std::string_view s) {
     if (!Digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, month) || s[7] != '-' ||
         !Digits(s, 8, 2, day))
         return std::nullopt;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month))
+    if (year < 1 || month < 1 || month > 12 || day < 1 ||
+        static_cast<unsigned>(day) > DaysInMonth(year, month))
         return std::nullopt;
     std::size_t pos = 10;
     std::int64_t offsetMinutes = 0;
     if (pos < s.size()) {
         if (s[pos] != 'T' && s[pos] != 't' && s[pos] != ' ') return std::nullopt;
         ++pos;
-        if (!Digits(s, pos, 2, hour) || pos + 2 >= s.size() || s[pos + 2] != ':' || !Digits(s, pos + 3, 2, minute))
+        if (!Digits(s, pos, 2, hour) || pos + 2 >= s.size() || s[pos + 2] != ':' ||
+            !Digits(s, pos + 3, 2, minute))
             return std::nullopt;
         pos += 5;
         if (pos < s.size() && s[pos] == ':') {
@@ -263,9 +267,13 @@ struct ParserSlot {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-boost::json::value& V(boost::json::value* p) { return *p; }
+boost::json::value& V(boost::json::value* p) {
+    return *p;
+}
 
 void AppendNumber(std::string& out, double d) {
     if (!std::isfinite(d)) {
@@ -282,13 +290,27 @@ void AppendString(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     out += "\\u00";
@@ -311,12 +333,24 @@ void Indent(std::string& out, int depth) {
 // and optional indentation.
 void Emit(std::string& out, const boost::json::value& v, bool indented, int depth) {
     switch (v.kind()) {
-        case boost::json::kind::null: out += "null"; break;
-        case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
-        case boost::json::kind::int64: out += std::to_string(v.get_int64()); break;
-        case boost::json::kind::uint64: out += std::to_string(v.get_uint64()); break;
-        case boost::json::kind::double_: AppendNumber(out, v.get_double()); break;
-        case boost::json::kind::string: AppendString(out, v.get_string()); break;
+        case boost::json::kind::null:
+            out += "null";
+            break;
+        case boost::json::kind::bool_:
+            out += v.get_bool() ? "true" : "false";
+            break;
+        case boost::json::kind::int64:
+            out += std::to_string(v.get_int64());
+            break;
+        case boost::json::kind::uint64:
+            out += std::to_string(v.get_uint64());
+            break;
+        case boost::json::kind::double_:
+            AppendNumber(out, v.get_double());
+            break;
+        case boost::json::kind::string:
+            AppendString(out, v.get_string());
+            break;
         case boost::json::kind::array: {
             const auto& a = v.get_array();
             out += '[';
@@ -410,7 +444,9 @@ bool ReadPlainString(od::value& v, std::string& out) {
     return true;
 }
 
-bool ReadPlainString(od::document&, std::string&) { return false; }
+bool ReadPlainString(od::document&, std::string&) {
+    return false;
+}
 
 template <class V>
 bool ReadStringT(V& v, std::string& out, Context& ctx) {
@@ -498,19 +534,43 @@ bool ForEachElementT(V& v, Context& ctx, ElementVisitor visit) {
 
 }  // namespace
 
-#define ENGINE_JSON_LEAVES(V)                                                                                \
-    bool IsNull(V& v, bool& out, Context& ctx) { return IsNullT(v, out, ctx); }                              \
-    bool ReadBool(V& v, bool& out, Context& ctx) { return ReadBoolT(v, out, ctx); }                          \
-    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) { return ReadInt64T(v, out, ctx); }                \
-    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) { return ReadUInt64T(v, out, ctx); }             \
-    bool ReadDouble(V& v, double& out, Context& ctx) { return ReadDoubleT(v, out, ctx); }                    \
-    bool ReadString(V& v, std::string& out, Context& ctx) { return ReadStringT(v, out, ctx); }               \
-    bool ReadStringView(V& v, std::string_view& out, Context& ctx) { return ReadStringViewT(v, out, ctx); }  \
-    bool IsString(V& v, bool& out, Context& ctx) { return IsStringT(v, out, ctx); }                          \
-    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) { return ReadTimeSpanT(v, out, ctx); }              \
-    bool ReadDateTime(V& v, DateTime& out, Context& ctx) { return ReadDateTimeT(v, out, ctx); }              \
-    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) { return ForEachFieldT(v, ctx, visit); }       \
-    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) { return ForEachElementT(v, ctx, visit); }
+#define ENGINE_JSON_LEAVES(V)                                        \
+    bool IsNull(V& v, bool& out, Context& ctx) {                     \
+        return IsNullT(v, out, ctx);                                 \
+    }                                                                \
+    bool ReadBool(V& v, bool& out, Context& ctx) {                   \
+        return ReadBoolT(v, out, ctx);                               \
+    }                                                                \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) {          \
+        return ReadInt64T(v, out, ctx);                              \
+    }                                                                \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) {        \
+        return ReadUInt64T(v, out, ctx);                             \
+    }                                                                \
+    bool ReadDouble(V& v, double& out, Context& ctx) {               \
+        return ReadDoubleT(v, out, ctx);                             \
+    }                                                                \
+    bool ReadString(V& v, std::string& out, Context& ctx) {          \
+        return ReadStringT(v, out, ctx);                             \
+    }                                                                \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx) { \
+        return ReadStringViewT(v, out, ctx);                         \
+    }                                                                \
+    bool IsString(V& v, bool& out, Context& ctx) {                   \
+        return IsStringT(v, out, ctx);                               \
+    }                                                                \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) {           \
+        return ReadTimeSpanT(v, out, ctx);                           \
+    }                                                                \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx) {           \
+        return ReadDateTimeT(v, out, ctx);                           \
+    }                                                                \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) {      \
+        return ForEachFieldT(v, ctx, visit);                         \
+    }                                                                \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) {  \
+        return ForEachElementT(v, ctx, visit);                       \
+    }
 ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
 #undef ENGINE_JSON_LEAVES
@@ -539,17 +599,20 @@ bool SkipValueAt(od::value& v, Context& ctx, int depth) {
         }
         case od::json_type::number: {
             od::number n;
-            if (auto e = v.get_number().get(n)) return ctx.Fail(e == simdjson::INCORRECT_TYPE ? simdjson::NUMBER_ERROR : e, "a number");
+            if (auto e = v.get_number().get(n))
+                return ctx.Fail(e == simdjson::INCORRECT_TYPE ? simdjson::NUMBER_ERROR : e, "a number");
             return true;
         }
         case od::json_type::string: {
             std::string_view s;
-            if (auto e = v.get_string().get(s)) return ctx.Fail(std::string("invalid JSON: ") + simdjson::error_message(e));
+            if (auto e = v.get_string().get(s))
+                return ctx.Fail(std::string("invalid JSON: ") + simdjson::error_message(e));
             return true;
         }
         case od::json_type::boolean: {
             bool b = false;
-            if (auto e = v.get_bool().get(b)) return ctx.Fail(std::string("invalid JSON: ") + simdjson::error_message(e));
+            if (auto e = v.get_bool().get(b))
+                return ctx.Fail(std::string("invalid JSON: ") + simdjson::error_message(e));
             return true;
         }
         case od::json_type::null: {
@@ -563,9 +626,12 @@ bool SkipValueAt(od::value& v, Context& ctx, int depth) {
 
 }  // namespace
 
-bool SkipValue(od::value& v, Context& ctx) { return SkipValueAt(v, ctx, 0); }
+bool SkipValue(od::value& v, Context& ctx) {
+    return SkipValueAt(v, ctx, 0);
+}
 
-std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key) {
+std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint,
+                       std::string_view key) {
     for (std::size_t n = 0; n < count; ++n) {
         std::size_t i = hint + n < count ? hint + n : hint + n - count;
         if (EqualsIgnoreCase(names[i], key)) {
@@ -663,11 +729,21 @@ ParserLease::~ParserLease() {
     if (!own_) t_slotInUse = false;
 }
 
-void WriteNode::Null() { V(value_) = nullptr; }
-void WriteNode::Bool(bool v) { V(value_) = v; }
-void WriteNode::Int(std::int64_t v) { V(value_) = v; }
-void WriteNode::UInt(std::uint64_t v) { V(value_) = v; }
-void WriteNode::Double(double v) { V(value_) = v; }
+void WriteNode::Null() {
+    V(value_) = nullptr;
+}
+void WriteNode::Bool(bool v) {
+    V(value_) = v;
+}
+void WriteNode::Int(std::int64_t v) {
+    V(value_) = v;
+}
+void WriteNode::UInt(std::uint64_t v) {
+    V(value_) = v;
+}
+void WriteNode::Double(double v) {
+    V(value_) = v;
+}
 
 void WriteNode::Float(float v) {
     // Widen through the float's shortest text so 0.1f is written "0.1", not 0.10000000149011612.
@@ -682,8 +758,12 @@ void WriteNode::Float(float v) {
     V(value_) = d;
 }
 
-void WriteNode::String(std::string_view v) { V(value_) = boost::json::string(v); }
-void WriteNode::StartObject() { V(value_).emplace_object(); }
+void WriteNode::String(std::string_view v) {
+    V(value_) = boost::json::string(v);
+}
+void WriteNode::StartObject() {
+    V(value_).emplace_object();
+}
 
 WriteNode WriteNode::Member(std::string_view key) {
     auto& obj = V(value_).as_object();
@@ -691,7 +771,9 @@ WriteNode WriteNode::Member(std::string_view key) {
     return WriteNode(&result.first->value());
 }
 
-void WriteNode::StartArray(std::size_t reserve) { V(value_).emplace_array().reserve(reserve); }
+void WriteNode::StartArray(std::size_t reserve) {
+    V(value_).emplace_array().reserve(reserve);
+}
 
 WriteNode WriteNode::Element() {
     auto& arr = V(value_).as_array();
@@ -701,7 +783,9 @@ WriteNode WriteNode::Element() {
 
 WriteDocument::WriteDocument() : value_(std::make_unique<boost::json::value>()) {}
 WriteDocument::~WriteDocument() = default;
-WriteNode WriteDocument::Root() { return WriteNode(value_.get()); }
+WriteNode WriteDocument::Root() {
+    return WriteNode(value_.get());
+}
 
 std::string WriteDocument::Serialize(bool indented) const {
     std::string out;

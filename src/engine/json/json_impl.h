@@ -3,10 +3,9 @@
 // it only in the few .cpp files that instantiate Read/Write for their records.
 #include <simdjson.h>
 
+#include <array>
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
-
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -106,34 +105,53 @@ private:
 
 // ---- type classification ----
 
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsMap : std::false_type {};
-template <class K, class V, class C, class A> struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
-template <class T> struct IsPair : std::false_type {};
-template <class A, class B> struct IsPair<std::pair<A, B>> : std::true_type {};
-template <class T> struct IsDuration : std::false_type {};
-template <class R, class P> struct IsDuration<std::chrono::duration<R, P>> : std::true_type {};
-template <class T> struct IsSystemTime : std::false_type {};
-template <class D> struct IsSystemTime<std::chrono::time_point<std::chrono::system_clock, D>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+template <class T>
+struct IsDuration : std::false_type {};
+template <class R, class P>
+struct IsDuration<std::chrono::duration<R, P>> : std::true_type {};
+template <class T>
+struct IsSystemTime : std::false_type {};
+template <class D>
+struct IsSystemTime<std::chrono::time_point<std::chrono::system_clock, D>> : std::true_type {};
 
 template <class T>
 constexpr bool kIsRecord = boost::describe::has_describe_members<T>::value;
 
 template <class T>
-using DataMembers = boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited>;
+using DataMembers =
+    boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited>;
 template <class T>
-using FunctionMembers = boost::describe::describe_members<
-    T, boost::describe::mod_public | boost::describe::mod_inherited | boost::describe::mod_function>;
+using FunctionMembers =
+    boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited |
+                                             boost::describe::mod_function>;
 
 // A derived property: a const member function without parameters.
-template <class P> struct IsGetter : std::false_type {};
-template <class R, class C> struct IsGetter<R (C::*)() const> : std::true_type {};
-template <class R, class C> struct IsGetter<R (C::*)() const noexcept> : std::true_type {};
+template <class P>
+struct IsGetter : std::false_type {};
+template <class R, class C>
+struct IsGetter<R (C::*)() const> : std::true_type {};
+template <class R, class C>
+struct IsGetter<R (C::*)() const noexcept> : std::true_type {};
 
 template <class T>
 constexpr auto MemberNames() {
@@ -144,7 +162,8 @@ constexpr auto MemberNames() {
     return names;
 }
 
-template <class T> struct AlwaysFalse : std::false_type {};
+template <class T>
+struct AlwaysFalse : std::false_type {};
 
 // ---- reading ----
 //
@@ -153,12 +172,14 @@ template <class T> struct AlwaysFalse : std::false_type {};
 // generating them again for every record made the instantiating files very slow to compile.
 
 // A non-owning reference to a callable, cheaper to compile than std::function.
-template <class Sig> class FunctionRef;
+template <class Sig>
+class FunctionRef;
 template <class R, class... A>
 class FunctionRef<R(A...)> {
 public:
     template <class F>
-    FunctionRef(F& f) : object_(&f), call_([](void* o, A... a) -> R { return (*static_cast<F*>(o))(a...); }) {}
+    FunctionRef(F& f)
+        : object_(&f), call_([](void* o, A... a) -> R { return (*static_cast<F*>(o))(a...); }) {}
     R operator()(A... a) const { return call_(object_, a...); }
 
 private:
@@ -169,19 +190,19 @@ private:
 using FieldVisitor = FunctionRef<bool(std::string_view key, od::value& value)>;
 using ElementVisitor = FunctionRef<bool(std::size_t index, od::value& value)>;
 
-#define ENGINE_JSON_LEAVES(V)                                                   \
-    bool IsNull(V& v, bool& out, Context& ctx);                                 \
-    bool ReadBool(V& v, bool& out, Context& ctx);                               \
-    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                      \
-    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                    \
-    bool ReadDouble(V& v, double& out, Context& ctx);                           \
-    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */    \
-    bool ReadStringView(V& v, std::string_view& out, Context& ctx);             \
-    bool IsString(V& v, bool& out, Context& ctx);                               \
-    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                       \
-    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                       \
+#define ENGINE_JSON_LEAVES(V)                                                        \
+    bool IsNull(V& v, bool& out, Context& ctx);                                      \
+    bool ReadBool(V& v, bool& out, Context& ctx);                                    \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                           \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                         \
+    bool ReadDouble(V& v, double& out, Context& ctx);                                \
+    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */         \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx);                  \
+    bool IsString(V& v, bool& out, Context& ctx);                                    \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                            \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                            \
     /* Calls `visit` for each member in document order; stops at the first false. */ \
-    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                  \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                       \
     bool ForEachElement(V& v, Context& ctx, ElementVisitor visit);
 ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
@@ -193,7 +214,8 @@ bool SkipValue(od::value& v, Context& ctx);
 
 // Index of the member named `key` (ignoring case), or `count` when there is none. Senders write
 // keys in declaration order, so the search starts after the previous match.
-std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint, std::string_view key);
+std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint,
+                       std::string_view key);
 
 template <class V, class T>
 bool ReadValue(V& v, T& out, Context& ctx);
@@ -275,7 +297,8 @@ bool ReadValue(V& v, T& out, Context& ctx) {
         } else {
             std::uint64_t n = 0;
             if (!ReadUInt64(v, n, ctx)) return false;
-            if (n > std::numeric_limits<T>::max()) return ctx.Fail("integer " + std::to_string(n) + " out of range");
+            if (n > std::numeric_limits<T>::max())
+                return ctx.Fail("integer " + std::to_string(n) + " out of range");
             out = static_cast<T>(n);
         }
         return true;
@@ -336,7 +359,8 @@ bool ReadValue(V& v, T& out, Context& ctx) {
     } else if constexpr (IsPair<T>::value) {
         auto visit = [&](std::string_view key, od::value& value) -> bool {
             if (EqualsIgnoreCase(key, "Item1")) return ReadValue(value, out.first, ctx) || ctx.AtKey("Item1");
-            if (EqualsIgnoreCase(key, "Item2")) return ReadValue(value, out.second, ctx) || ctx.AtKey("Item2");
+            if (EqualsIgnoreCase(key, "Item2"))
+                return ReadValue(value, out.second, ctx) || ctx.AtKey("Item2");
             return SkipValue(value, ctx) || ctx.AtKey(key);
         };
         return ForEachField(v, ctx, FieldVisitor(visit));
@@ -412,7 +436,8 @@ void WriteValue(WriteNode node, const T& in) {
         node.String(FormatDateTime(std::chrono::time_point_cast<TimeSpan>(in)));
     } else if constexpr (kIsRecord<T>) {
         node.StartObject();
-        boost::mp11::mp_for_each<DataMembers<T>>([&](auto d) { WriteValue(node.Member(d.name), in.*d.pointer); });
+        boost::mp11::mp_for_each<DataMembers<T>>(
+            [&](auto d) { WriteValue(node.Member(d.name), in.*d.pointer); });
         boost::mp11::mp_for_each<FunctionMembers<T>>([&](auto d) {
             if constexpr (IsGetter<std::remove_cv_t<decltype(d.pointer)>>::value)
                 WriteValue(node.Member(d.name), (in.*d.pointer)());
