@@ -12,6 +12,7 @@
 #include "engine/time/time.h"
 #include "engine/time/timing.h"
 #include "localization/localization_provider.h"
+#include "localization/text_binding.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/stored_settings_x.h"
 #include "model/game_data.h"
@@ -62,7 +63,8 @@ engine::Task<void> Main::Init() {
     checkInternet->Init();
     // 7.
     context->LocalizationManager().Init();
-    // 8. The fixed texts' and drop-downs' bindings are initialised here with the text binding.
+    // 8. Every fixed text, then every drop-down, inactive ones included.
+    localization::InitAllBindings();
     // 9.
     co_await context->LoadLocalization();
     // 10.

@@ -2,6 +2,7 @@
 #include "engine/scene/type_registry.h"
 #include "localization/backend_localization_provider.h"
 #include "localization/legacy_localization_providers.h"
+#include "localization/text_binding.h"
 
 namespace kelvara::localization {
 
@@ -14,6 +15,7 @@ LocalizationSource LocalizationSource::FromConfig() {
 }
 
 void RegisterLocalizationTypes() {
+    RegisterTextBindingTypes();
     auto& registry = engine::TypeRegistry::Instance();
     registry.RegisterService<BackendLocalizationProvider, ILocalizationProvider>(
         "Zemora.KelvaraApp.Core.Localization.BackendLocalizationProvider");
