@@ -10,7 +10,7 @@ DEB_PACKAGES=(
   libcurl4-openssl-dev libsimdjson-dev libboost1.81-dev libboost-json1.81-dev
   libpugixml-dev libssl-dev zlib1g-dev libzxing-dev libicu-dev libfmt-dev libcli11-dev
   libcpp-httplib-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei
-  libgtest-dev libgmock-dev libbenchmark-dev nodejs npm
+  libgtest-dev libgmock-dev libbenchmark-dev python3
 )
 
 usage() {
@@ -30,6 +30,9 @@ ensure_packages() {
   for p in "${DEB_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
+  # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     log "missing Debian packages: ${missing[*]}"
