@@ -144,6 +144,7 @@ HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Compl
     const HttpRequestMessage& req = t->request;
 
     curl_easy_setopt(e, CURLOPT_URL, req.uri.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
@@ -209,10 +210,10 @@ int HttpTransport::Pump() {
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
-            Impl::Transfer* raw = nullptr;
-            for (auto& [id, t] : impl_->transfers)
-                if (t->easy == msg->easy_handle) raw = t.get();
-            if (!raw) continue;
+            char* data = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &data);
+            auto* raw = reinterpret_cast<Impl::Transfer*>(data);
+            if (!raw || !impl_->transfers.count(raw->id)) continue;
             Impl::Finish(*raw, msg->data.result);
             auto node = impl_->transfers.extract(raw->id);
             impl_->Release(*node.mapped());
