@@ -35,3 +35,11 @@ ENGINE_JSON_INSTANTIATE(kelvara::model::TimelineEventBaseModelList);
 ENGINE_JSON_INSTANTIATE(kelvara::model::TimelineEventList);
 ENGINE_JSON_INSTANTIATE(kelvara::model::CardPlayedInfoModel);
 ENGINE_JSON_INSTANTIATE(kelvara::model::TotalCardsPlayedInfoModel);
+
+// Shared with the answers of the game server (server/backend_records.cpp).
+ENGINE_JSON_INSTANTIATE_NESTED(kelvara::model::CardState);
+ENGINE_JSON_INSTANTIATE_NESTED(kelvara::model::ChallengeModel);
+ENGINE_JSON_INSTANTIATE_NESTED(kelvara::model::SuperpowerModel);
+ENGINE_JSON_INSTANTIATE_NESTED(kelvara::model::TeamState);
+ENGINE_JSON_INSTANTIATE_NESTED(kelvara::model::TotalSings);
+ENGINE_JSON_INSTANTIATE_NESTED(kelvara::model::QuestState);

@@ -471,3 +471,17 @@ std::string Write(const T& value, bool indented) {
 }
 
 }  // namespace engine::json
+
+// Readers and writers of a record used inside other records' answers, generated once: NESTED
+// INSTANTIATE where the record's Read/Write are instantiated, NESTED EXTERN in other files
+// that include this header and read records containing it. At global namespace scope.
+#define ENGINE_JSON_EXTERN_NESTED(...)                                                                  \
+    extern template bool engine::json::detail::ReadValue<simdjson::ondemand::value, __VA_ARGS__>(       \
+        simdjson::ondemand::value&, __VA_ARGS__&, engine::json::detail::Context&);                      \
+    extern template void engine::json::detail::WriteValue<__VA_ARGS__>(engine::json::detail::WriteNode, \
+                                                                       const __VA_ARGS__&)
+#define ENGINE_JSON_INSTANTIATE_NESTED(...)                                                      \
+    template bool engine::json::detail::ReadValue<simdjson::ondemand::value, __VA_ARGS__>(       \
+        simdjson::ondemand::value&, __VA_ARGS__&, engine::json::detail::Context&);               \
+    template void engine::json::detail::WriteValue<__VA_ARGS__>(engine::json::detail::WriteNode, \
+                                                                const __VA_ARGS__&)
