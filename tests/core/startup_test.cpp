@@ -17,6 +17,8 @@
 #include "model/file_system_user_data_storage.h"
 #include "model/setting_switches.h"
 #include "object_storage/object_storage_helper.h"
+#include "server/connectivity.h"
+#include "server/register_server_types.h"
 #include "test_support.h"
 #include "ui_toolkit/switch.h"
 
@@ -30,6 +32,7 @@ protected:
         engine::Resources::SetRoot(fs::path(KELVARA_SOURCE_DIR) / "resources");
         audio::RegisterAudioTypes();
         localization::RegisterLocalizationTypes();
+        server::RegisterServerTypes();
         // Nothing listens there: the texts' load fails at once and start-up goes on without them.
         DeploymentOverrides overrides;
         overrides.serverUrl = "http://127.0.0.1:9/api/";
@@ -53,6 +56,8 @@ protected:
             appContext->AddComponent<KelvaraAppContext>();
             appContext->AddComponent<Config>();
             appContext->AddComponent<dravel::ObjectStorageHelper>();
+            auto* configuration = scene.CreateObject("Configuration");
+            scene.CreateObject("CheckInternet", configuration)->AddComponent<server::CheckInternet>();
         }
         return scene.CreateObject("Main")->AddComponent<Main>();
     }
