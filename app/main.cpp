@@ -29,6 +29,7 @@
 #include "engine/ui/ui_types.h"
 #include "localization/localization_provider.h"
 #include "object_storage/object_storage_helper.h"
+#include "screens/views_controller.h"
 #include "ui_toolkit/register_ui_toolkit_types.h"
 
 namespace {
@@ -44,6 +45,7 @@ void RegisterTypes() {
     kelvara::core::RegisterCoreTypes();
     engine::TypeRegistry::Instance().RegisterComponent<dravel::ObjectStorageHelper>(
         dravel::ObjectStorageHelper::kFullTypeName);
+    kelvara::screens::RegisterScreensTypes();
 }
 
 int Run(const ClientOptions& o) {
@@ -68,7 +70,6 @@ int Run(const ClientOptions& o) {
     if (!o.resources.empty()) engine::Resources::SetRoot(o.resources);
     if (!o.systemLanguage.empty()) {
         kelvara::core::SetSystemLanguageOverride(o.systemLanguage);
-        engine::Application::SetSystemLanguage(kelvara::core::LanguageNameFromLocale(o.systemLanguage));
     }
 
     kelvara::core::DeploymentOverrides overrides = kelvara::core::DeploymentOverrides::FromEnvironment();

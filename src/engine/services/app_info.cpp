@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -19,7 +18,6 @@
 namespace engine {
 namespace {
 struct State {
-    std::string systemLanguage;
     int width = 1080, height = 1920;
     int sleepTimeout = -2;
     int vibrations = 0;
@@ -40,18 +38,6 @@ std::string ReadFirstLine(const char* path) {
     return line;
 }
 
-// "de_DE.UTF-8" -> "German"; unknown languages keep their code.
-std::string LanguageNameFromLocale(std::string locale) {
-    if (locale.empty() || locale == "C" || locale == "POSIX") return "English";
-    std::string code = locale.substr(0, locale.find_first_of("_.@"));
-    std::transform(code.begin(), code.end(), code.begin(), ::tolower);
-    static const std::pair<const char*, const char*> names[] = {
-        {"en", "English"}, {"de", "German"},  {"zh", "Chinese"}, {"fr", "French"},
-        {"es", "Spanish"}, {"it", "Italian"}, {"ja", "Japanese"}, {"nl", "Dutch"}};
-    for (auto& [c, name] : names)
-        if (code == c) return name;
-    return code;
-}
 }  // namespace
 
 std::string Application::version() { return KELVARA_VERSION; }
@@ -77,16 +63,6 @@ std::string Application::DeviceTypeName(DeviceType type) {
     }
 }
 
-std::string Application::systemLanguage() {
-    if (!S().systemLanguage.empty()) return S().systemLanguage;
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return LanguageNameFromLocale(v);
-    }
-    return "English";
-}
-
-void Application::SetSystemLanguage(std::string language) { S().systemLanguage = std::move(language); }
 
 int Application::screenWidth() { return S().width; }
 int Application::screenHeight() { return S().height; }

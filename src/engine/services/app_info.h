@@ -19,10 +19,6 @@ public:
     static std::string deviceName();     // the host name
     static DeviceType deviceType() { return DeviceType::Desktop; }
     static std::string DeviceTypeName(DeviceType type);
-    // The system language as an English name ("German", "Chinese", "English", ...), from
-    // --system-language or the environment's locale.
-    static std::string systemLanguage();
-    static void SetSystemLanguage(std::string language);
 
     // Screen in pixels, set by the renderer; the whole screen is safe on a desktop.
     static int screenWidth();
