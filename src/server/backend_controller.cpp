@@ -31,7 +31,8 @@ struct Answer {
 };
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -49,8 +50,10 @@ engine::Task<Answer<T>> Fetch(engine::HttpTransport* transport, engine::WebReque
         answer.value.emplace();
     } else {
         auto read = engine::json::Read<T>(response.body);
-        if (!read) answer.failure.text = "Cannot read the answer: " + read.error().message;
-        else answer.value.emplace(std::move(read).value());
+        if (!read)
+            answer.failure.text = "Cannot read the answer: " + read.error().message;
+        else
+            answer.value.emplace(std::move(read).value());
     }
     co_return answer;
 }
@@ -83,7 +86,8 @@ std::string ShortestText(F value) {
         } else if (static_cast<size_t>(exponent) + 1 >= digits.size()) {
             out = digits + std::string(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
         } else {
-            out = digits.substr(0, static_cast<size_t>(exponent) + 1) + "." + digits.substr(static_cast<size_t>(exponent) + 1);
+            out = digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
+                  digits.substr(static_cast<size_t>(exponent) + 1);
         }
     } else {
         out = digits.substr(0, 1);
@@ -118,9 +122,12 @@ std::string Localize(std::string invariant, const std::string& culture) {
     auto [decimal, minus] = CultureSymbols(culture);
     std::string out;
     for (char c : invariant) {
-        if (c == '.') out += decimal;
-        else if (c == '-') out += minus;
-        else out.push_back(c);
+        if (c == '.')
+            out += decimal;
+        else if (c == '-')
+            out += minus;
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -129,7 +136,8 @@ std::string Localize(std::string invariant, const std::string& culture) {
 
 BackendController::BackendController(engine::HttpTransport& transport) : transport_(&transport) {}
 
-void BackendController::SetAppContext(std::string apiBaseUrl_, std::string userIdentityKey_, std::string language_) {
+void BackendController::SetAppContext(std::string apiBaseUrl_, std::string userIdentityKey_,
+                                      std::string language_) {
     apiBaseUrl = std::move(apiBaseUrl_);
     userIdentityKey = Lower(std::move(userIdentityKey_));
     language = std::move(language_);
@@ -139,10 +147,16 @@ void BackendController::SetCloudMessaging(std::shared_ptr<engine::CloudMessaging
     cloudMessaging_ = std::move(cloudMessaging);
 }
 
-void BackendController::SetCulture(std::string culture) { culture_ = std::move(culture); }
+void BackendController::SetCulture(std::string culture) {
+    culture_ = std::move(culture);
+}
 
-std::string BackendController::FormatInvariant(float value) { return ShortestText(value); }
-std::string BackendController::FormatInvariant(double value) { return ShortestText(value); }
+std::string BackendController::FormatInvariant(float value) {
+    return ShortestText(value);
+}
+std::string BackendController::FormatInvariant(double value) {
+    return ShortestText(value);
+}
 std::string BackendController::FormatForCulture(float value) const {
     return Localize(ShortestText(value), culture_.empty() ? core::SystemLanguage() : culture_);
 }
@@ -156,10 +170,13 @@ engine::Task<bool> BackendController::SetUserDetails(UserDetails properties) {
     form.AddField("userIdentityKey", userIdentityKey);
     for (auto& [key, value] : properties) {
         if (!value) continue;
-        if (auto* text = std::get_if<std::string>(&*value)) form.AddField(key, *text);
-        else form.AddField(key, std::get<bool>(*value) ? "True" : "False");
+        if (auto* text = std::get_if<std::string>(&*value))
+            form.AddField(key, *text);
+        else
+            form.AddField(key, std::get<bool>(*value) ? "True" : "False");
     }
-    auto answer = co_await Fetch<std::monostate>(transport_, engine::WebRequest::Post(apiBaseUrl + "users", form));
+    auto answer =
+        co_await Fetch<std::monostate>(transport_, engine::WebRequest::Post(apiBaseUrl + "users", form));
     if (!answer.value) {
         LogFailure("SetUserDetails", answer.failure);
         throw std::runtime_error("SetUserDetails failed: " + answer.failure.text);
@@ -173,8 +190,10 @@ engine::Task<> BackendController::PushTokenAuthorize() {
         tokenSource.TrySetException(std::make_exception_ptr(std::runtime_error("no cloud messaging client")));
     } else {
         cloudMessaging_->GetToken([tokenSource](std::optional<std::string> token, std::string error) mutable {
-            if (token) tokenSource.TrySetResult(std::move(*token));
-            else tokenSource.TrySetException(std::make_exception_ptr(std::runtime_error(error)));
+            if (token)
+                tokenSource.TrySetResult(std::move(*token));
+            else
+                tokenSource.TrySetException(std::make_exception_ptr(std::runtime_error(error)));
         });
     }
     std::string token;
@@ -198,7 +217,8 @@ engine::Task<bool> BackendController::RemoveUserData(int userId, std::string use
     engine::WWWForm form;
     form.AddField("guid", Lower(userGuid));
     auto answer = co_await Fetch<std::monostate>(
-        transport_, engine::WebRequest::Post(apiBaseUrl + "users/removeuserdata/" + std::to_string(userId), form));
+        transport_,
+        engine::WebRequest::Post(apiBaseUrl + "users/removeuserdata/" + std::to_string(userId), form));
     if (!answer.value) {
         LogFailure("RemoveUserData", answer.failure);
         ReconnectRequested.Invoke();
@@ -243,7 +263,8 @@ engine::Task<std::optional<model::CardStateList>> BackendController::UpdateCardS
     co_return std::move(answer.value);
 }
 
-engine::Task<std::shared_ptr<TimeActionAPIResults>> BackendController::UpdateTimeInApp(float additionalTimeInApp) {
+engine::Task<std::shared_ptr<TimeActionAPIResults>> BackendController::UpdateTimeInApp(
+    float additionalTimeInApp) {
     engine::WWWForm form;
     form.AddField("TimeInApp", FormatInvariant(additionalTimeInApp));
     auto answer = co_await Fetch<TimeActionAPIResults>(
@@ -266,12 +287,12 @@ BackendController::UpdateTeamStates() {
         ReconnectRequested.Invoke();
         co_return std::pair<std::optional<model::TeamStateList>, std::optional<std::string>>{};
     }
-    co_return std::pair<std::optional<model::TeamStateList>, std::optional<std::string>>{std::move(answer.value),
-                                                                                           std::nullopt};
+    co_return std::pair<std::optional<model::TeamStateList>, std::optional<std::string>>{
+        std::move(answer.value), std::nullopt};
 }
 
-engine::Task<std::pair<ResponseStatus, std::shared_ptr<GameStateAPIResults>>> BackendController::FetchInitialState(
-    std::string challengeCode) {
+engine::Task<std::pair<ResponseStatus, std::shared_ptr<GameStateAPIResults>>>
+BackendController::FetchInitialState(std::string challengeCode) {
     using Result = std::pair<ResponseStatus, std::shared_ptr<GameStateAPIResults>>;
     std::string uri = engine::BuildUri(apiBaseUrl + "gamestate/" + userIdentityKey,
                                        {{"challengeCode", challengeCode}, {"language", language}});
@@ -312,7 +333,8 @@ engine::Task<bool> BackendController::Login() {
 }
 
 engine::Task<bool> BackendController::ValidateTeamCode(std::string challengeCode) {
-    std::string uri = engine::BuildUri(apiBaseUrl + "gamestate/code_validation", {{"challengeCode", challengeCode}});
+    std::string uri =
+        engine::BuildUri(apiBaseUrl + "gamestate/code_validation", {{"challengeCode", challengeCode}});
     auto answer = co_await Fetch<StatusPayload>(transport_, engine::WebRequest::Get(uri));
     if (!answer.value) {
         LogFailure("ValidateTeamCode", answer.failure);
@@ -334,8 +356,8 @@ engine::Task<bool> BackendController::SavePhotoUrl(int cardId, std::string photo
     co_return answer.value->status == ResponseStatus::OK;
 }
 
-engine::Task<std::pair<bool, std::optional<std::string>>> BackendController::QuizValidate(int cardId,
-                                                                                          std::string answerText) {
+engine::Task<std::pair<bool, std::optional<std::string>>> BackendController::QuizValidate(
+    int cardId, std::string answerText) {
     using Result = std::pair<bool, std::optional<std::string>>;
     std::string uri = engine::BuildUri(apiBaseUrl + "gamestate/quiz/validate/" + userIdentityKey,
                                        {{"cardId", std::to_string(cardId)}, {"answer", answerText}});

@@ -58,7 +58,8 @@ public:
     engine::Task<std::optional<model::CardStateList>> UpdateCardStates();
     engine::Task<std::shared_ptr<TimeActionAPIResults>> UpdateTimeInApp(float additionalTimeInApp);
     // (state, error): the error element is always none; (none, none) on failure.
-    engine::Task<std::pair<std::optional<model::TeamStateList>, std::optional<std::string>>> UpdateTeamStates();
+    engine::Task<std::pair<std::optional<model::TeamStateList>, std::optional<std::string>>>
+    UpdateTeamStates();
     engine::Task<std::pair<ResponseStatus, std::shared_ptr<GameStateAPIResults>>> FetchInitialState(
         std::string challengeCode);
     engine::Task<std::shared_ptr<ProfileScreenInfoPayload>> GetProfileScreenInfo();

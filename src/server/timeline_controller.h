@@ -1,7 +1,6 @@
 #pragma once
 // Fetches timeline events from the game server, one group page by page, or all three groups.
 #include <boost/describe.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,8 +37,9 @@ public:
     void SetContext(std::string apiBaseUrl, std::string database, std::string userGuid);
 
     // (events, success); (none, false) on failure.
-    engine::Task<std::pair<std::shared_ptr<model::TimelineEventBaseModelList>, bool>> Fetch(int pageIndex, bool userOnly,
-                                                                                             bool teamOnly);
+    engine::Task<std::pair<std::shared_ptr<model::TimelineEventBaseModelList>, bool>> Fetch(int pageIndex,
+                                                                                            bool userOnly,
+                                                                                            bool teamOnly);
     engine::Task<std::pair<std::shared_ptr<TimeLineAllPayload>, bool>> FetchAllEvents(int pageIndex);
 
     // The endpoint root: base + "timelineevents/" + database.

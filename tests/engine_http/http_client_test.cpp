@@ -1,7 +1,8 @@
+#include "engine/http/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/async/task.h"
-#include "engine/http/http_client.h"
 #include "engine/time/frame_loop.h"
 #include "http_test_support.h"
 
@@ -96,7 +97,8 @@ TEST_F(HttpClientTest, FailureKindsStayApart) {
     const Case cases[] = {
         {server.Url() + "500", HttpResultKind::HttpError, 500, "<html>boom</html>"},
         {server.Url() + "404", HttpResultKind::HttpError, 404, "missing"},
-        {"http://127.0.0.1:" + std::to_string(kelvara::testing::UnusedPort()) + "/x", HttpResultKind::ConnectionError, 0, ""},
+        {"http://127.0.0.1:" + std::to_string(kelvara::testing::UnusedPort()) + "/x",
+         HttpResultKind::ConnectionError, 0, ""},
     };
     for (const auto& c : cases) {
         HttpResponse r = Await(WebRequest::GetText(c.url).SendAsync());
@@ -142,7 +144,8 @@ TEST_F(HttpClientTest, CancelRaisesAtTheAwaitAndEndsTheTransfer) {
 TEST_F(HttpClientTest, ManyInFlightEachGetTheirOwnAnswer) {
     std::vector<Task<HttpResponse>> tasks;
     for (int i = 0; i < 6; ++i) {
-        server.Respond("GET", "/n/" + std::to_string(i), {200, "body" + std::to_string(i), "text/plain", {}, (6 - i) * 20});
+        server.Respond("GET", "/n/" + std::to_string(i),
+                       {200, "body" + std::to_string(i), "text/plain", {}, (6 - i) * 20});
         tasks.push_back(WebRequest::Get(server.Url() + "n/" + std::to_string(i)).SendAsync());
     }
     EXPECT_EQ(HttpTransport::Shared().Active(), 6);

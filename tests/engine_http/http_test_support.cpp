@@ -50,11 +50,14 @@ RecordingServer::RecordingServer() : impl_(std::make_unique<Impl>()) {
         {
             std::unique_lock lock(impl->mutex);
             auto it = impl->routes.find({r.method, r.path});
-            if (it != impl->routes.end()) answer = it->second;
-            else if (impl->fallback) answer = *impl->fallback;
+            if (it != impl->routes.end())
+                answer = it->second;
+            else if (impl->fallback)
+                answer = *impl->fallback;
             impl->requests.push_back(std::move(r));
             if (answer.delayMs > 0)
-                impl->stopped.wait_for(lock, std::chrono::milliseconds(answer.delayMs), [impl] { return impl->stopping; });
+                impl->stopped.wait_for(lock, std::chrono::milliseconds(answer.delayMs),
+                                       [impl] { return impl->stopping; });
         }
         res.status = answer.status;
         for (const auto& [k, v] : answer.headers) res.set_header(k, v);
@@ -84,7 +87,9 @@ RecordingServer::~RecordingServer() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::string RecordingServer::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string RecordingServer::Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
 
 void RecordingServer::Respond(const std::string& method, const std::string& path, CannedResponse response) {
     std::lock_guard lock(impl_->mutex);

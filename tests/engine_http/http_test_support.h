@@ -28,10 +28,13 @@ struct RecordedRequest {
 
 struct CannedResponse {
     CannedResponse(int status_ = 200, std::string body_ = {},
-                   std::string contentType_ = "application/json; charset=utf-8", engine::HttpHeaders headers_ = {},
-                   int delayMs_ = 0)
-        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)),
-          headers(std::move(headers_)), delayMs(delayMs_) {}
+                   std::string contentType_ = "application/json; charset=utf-8",
+                   engine::HttpHeaders headers_ = {}, int delayMs_ = 0)
+        : status(status_),
+          body(std::move(body_)),
+          contentType(std::move(contentType_)),
+          headers(std::move(headers_)),
+          delayMs(delayMs_) {}
     int status = 200;
     std::string body;
     std::string contentType = "application/json; charset=utf-8";

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/http/url.h"
+
+#include <gtest/gtest.h>
 
 namespace engine {
 namespace {
@@ -28,7 +28,8 @@ TEST(PercentEncode, EscapesAllButUnreserved) {
 }
 
 TEST(BuildUri, ValuesCannotAddParameters) {
-    std::string uri = BuildUri("http://h/api/gamestate/g", {{"challengeCode", "a&language=x"}, {"language", "En"}});
+    std::string uri =
+        BuildUri("http://h/api/gamestate/g", {{"challengeCode", "a&language=x"}, {"language", "En"}});
     EXPECT_EQ(uri, "http://h/api/gamestate/g?challengeCode=a%26language%3Dx&language=En");
     auto parsed = ParseFormEncoded(uri.substr(uri.find('?') + 1));
     ASSERT_EQ(parsed.size(), 2u);

@@ -51,12 +51,14 @@ TEST_F(ApiToolTest, PrintsTheAnswerAsRecordJson) {
     EXPECT_EQ(back.value().first.status, ResponseStatus::OK);
     ASSERT_TRUE(back.value().second);
     EXPECT_EQ(back.value().second->OrganizationCode, "acme");
-    EXPECT_EQ(server.Last().target, "/api/gamestate/" + std::string(kGuid) + "?challengeCode=sunrise&language=En");
+    EXPECT_EQ(server.Last().target,
+              "/api/gamestate/" + std::string(kGuid) + "?challengeCode=sunrise&language=En");
 }
 
 TEST_F(ApiToolTest, ChangeCardSendsTheFormInTheGivenCulture) {
     server.RespondToAll({200, R"({"DealtCard":{"Id":7},"IsLevelUp":true})"});
-    ToolRun run = Tool("change-card 101 3 --slider 2.5 --text \"so far\" --played-seconds 90.5 --culture de-DE" + Common());
+    ToolRun run = Tool(
+        "change-card 101 3 --slider 2.5 --text \"so far\" --played-seconds 90.5 --culture de-DE" + Common());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(server.Last().form, (QueryParameters{{"cardStateId", "101"},
                                                    {"newCardState", "3"},
@@ -89,8 +91,7 @@ TEST_F(ApiToolTest, DetailsAndTimelineFetchTheStateFirst) {
 
     ToolRun timeline = Tool("timeline 1 --team-only" + Common());
     EXPECT_EQ(timeline.exitCode, 0);
-    EXPECT_EQ(server.Last().query,
-              "pageIndex=1&userOnly=False&teamOnly=True&userGuid=" + std::string(kGuid));
+    EXPECT_EQ(server.Last().query, "pageIndex=1&userOnly=False&teamOnly=True&userGuid=" + std::string(kGuid));
     auto events = engine::json::Read<model::TimelineEventBaseModelList>(timeline.out);
     ASSERT_TRUE(events) << timeline.out;
     ASSERT_EQ(events.value().size(), 1u);
@@ -102,14 +103,14 @@ TEST_F(ApiToolTest, FailuresExitOneWithTheFailureValue) {
     struct Case {
         std::string args, out;
     };
-    for (const Case& c : {Case{"login", "false\n"}, Case{"validate moon", "false\n"}, Case{"profile", "null\n"},
-                          Case{"teams", "null\n"}}) {
+    for (const Case& c : {Case{"login", "false\n"}, Case{"validate moon", "false\n"},
+                          Case{"profile", "null\n"}, Case{"teams", "null\n"}}) {
         ToolRun run = Tool(c.args + Common());
         EXPECT_EQ(run.exitCode, 1) << c.args;
         EXPECT_EQ(run.out, c.out) << c.args;
     }
     ToolRun refused = Tool("state --guid " + std::string(kGuid) + " --server-url http://127.0.0.1:" +
-                       std::to_string(testing::UnusedPort()) + "/api/");
+                           std::to_string(testing::UnusedPort()) + "/api/");
     EXPECT_EQ(refused.exitCode, 1);
     auto back = engine::json::Read<GameStateAnswer>(refused.out);
     ASSERT_TRUE(back) << refused.out;

@@ -1,3 +1,5 @@
+#include "server/backend_controller.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include "engine/services/cloud_messaging.h"
 #include "engine/services/log.h"
 #include "http_test_support.h"
-#include "server/backend_controller.h"
 
 namespace kelvara::server {
 namespace {
@@ -44,8 +45,9 @@ class BackendControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);  // the lines are asserted through the capture
-        folder = std::filesystem::temp_directory_path() / ("kelvara-backend-" + std::to_string(getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = std::filesystem::temp_directory_path() /
+                 ("kelvara-backend-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         messaging = std::make_shared<engine::LocalCloudMessaging>(folder);
         backend.SetAppContext(server.Url() + "api/", "0F8FAD5B-D9CB-469F-A165-70867728950E", "En");
@@ -102,47 +104,114 @@ TEST_F(BackendControllerTest, EveryOperationSendsItsRequest) {
              details.emplace_back("userMotto", std::string());
              co_await b.SetUserDetails(std::move(details));
          },
-         "POST", "users", {},
-         {{"organizationName", ""}, {"userIdentityKey", g}, {"userName", "Ana"}, {"userAcceptedEULA", "True"},
+         "POST",
+         "users",
+         {},
+         {{"organizationName", ""},
+          {"userIdentityKey", g},
+          {"userName", "Ana"},
+          {"userAcceptedEULA", "True"},
           {"userMotto", ""}}},
-        {"Login", [](BackendController& b) -> Task<> { co_await b.Login(); }, "GET", "gamestate/user_exists/" + g, {}, {}},
+        {"Login",
+         [](BackendController& b) -> Task<> { co_await b.Login(); },
+         "GET",
+         "gamestate/user_exists/" + g,
+         {},
+         {}},
         {"FetchInitialState",
-         [](BackendController& b) -> Task<> { co_await b.FetchInitialState("a&language=x"); }, "GET",
-         "gamestate/" + g, {{"challengeCode", "a&language=x"}, {"language", "En"}}, {}, GameStateJson(4)},
-        {"ValidateTeamCode", [](BackendController& b) -> Task<> { co_await b.ValidateTeamCode("moon"); }, "GET",
-         "gamestate/code_validation", {{"challengeCode", "moon"}}, {}, R"({"status":0})"},
+         [](BackendController& b) -> Task<> { co_await b.FetchInitialState("a&language=x"); },
+         "GET",
+         "gamestate/" + g,
+         {{"challengeCode", "a&language=x"}, {"language", "En"}},
+         {},
+         GameStateJson(4)},
+        {"ValidateTeamCode",
+         [](BackendController& b) -> Task<> { co_await b.ValidateTeamCode("moon"); },
+         "GET",
+         "gamestate/code_validation",
+         {{"challengeCode", "moon"}},
+         {},
+         R"({"status":0})"},
         {"SavePhotoUrl",
-         [](BackendController& b) -> Task<> { co_await b.SavePhotoUrl(12, "UserGenerated/Photos/9/3/a b.jpg"); },
-         "GET", "gamestate/save_photo_url/" + g, {{"cardId", "12"}, {"photoUrl", "UserGenerated/Photos/9/3/a b.jpg"}},
-         {}, R"({"status":0})"},
-        {"QuizValidate", [](BackendController& b) -> Task<> { co_await b.QuizValidate(7, "B"); }, "GET",
-         "gamestate/quiz/validate/" + g, {{"cardId", "7"}, {"answer", "B"}}, {}, R"({"Item1":true,"Item2":"B"})"},
-        {"GetProfileScreenInfo", [](BackendController& b) -> Task<> { co_await b.GetProfileScreenInfo(); }, "GET",
-         "gamestate/profile_info/" + g, {}, {}},
-        {"UpdateCardStates", [](BackendController& b) -> Task<> { co_await b.UpdateCardStates(); }, "POST",
-         "gamestate/update_cards/" + g, {}, {}, "[]"},
-        {"UpdateTeamStates", [](BackendController& b) -> Task<> { co_await b.UpdateTeamStates(); }, "POST",
-         "gamestate/update_teams/" + g, {}, {{"userIdentityKey", g}}, "[]"},
-        {"UpdateTimeInApp", [](BackendController& b) -> Task<> { co_await b.UpdateTimeInApp(2.5f); }, "POST",
-         "gamestate/" + g + "/time", {}, {{"TimeInApp", "2.5"}}},
+         [](BackendController& b) -> Task<> {
+             co_await b.SavePhotoUrl(12, "UserGenerated/Photos/9/3/a b.jpg");
+         },
+         "GET",
+         "gamestate/save_photo_url/" + g,
+         {{"cardId", "12"}, {"photoUrl", "UserGenerated/Photos/9/3/a b.jpg"}},
+         {},
+         R"({"status":0})"},
+        {"QuizValidate",
+         [](BackendController& b) -> Task<> { co_await b.QuizValidate(7, "B"); },
+         "GET",
+         "gamestate/quiz/validate/" + g,
+         {{"cardId", "7"}, {"answer", "B"}},
+         {},
+         R"({"Item1":true,"Item2":"B"})"},
+        {"GetProfileScreenInfo",
+         [](BackendController& b) -> Task<> { co_await b.GetProfileScreenInfo(); },
+         "GET",
+         "gamestate/profile_info/" + g,
+         {},
+         {}},
+        {"UpdateCardStates",
+         [](BackendController& b) -> Task<> { co_await b.UpdateCardStates(); },
+         "POST",
+         "gamestate/update_cards/" + g,
+         {},
+         {},
+         "[]"},
+        {"UpdateTeamStates",
+         [](BackendController& b) -> Task<> { co_await b.UpdateTeamStates(); },
+         "POST",
+         "gamestate/update_teams/" + g,
+         {},
+         {{"userIdentityKey", g}},
+         "[]"},
+        {"UpdateTimeInApp",
+         [](BackendController& b) -> Task<> { co_await b.UpdateTimeInApp(2.5f); },
+         "POST",
+         "gamestate/" + g + "/time",
+         {},
+         {{"TimeInApp", "2.5"}}},
         {"ChangeCardState full",
          [](BackendController& b) -> Task<> {
              co_await b.ChangeCardState(101, 3, 0.75f, "nice & easy", "2", "UserGenerated/Photos/p.jpg", "C",
                                         std::chrono::seconds(90));
          },
-         "POST", "gamestate/" + g, {},
-         {{"cardStateId", "101"}, {"newCardState", "3"}, {"sliderFeedback", "0.75"}, {"textFeedback", "nice & easy"},
-          {"multiChoiceFeedback", "2"}, {"imageUrl", "UserGenerated/Photos/p.jpg"}, {"quizAnswer", "C"},
+         "POST",
+         "gamestate/" + g,
+         {},
+         {{"cardStateId", "101"},
+          {"newCardState", "3"},
+          {"sliderFeedback", "0.75"},
+          {"textFeedback", "nice & easy"},
+          {"multiChoiceFeedback", "2"},
+          {"imageUrl", "UserGenerated/Photos/p.jpg"},
+          {"quizAnswer", "C"},
           {"lengthOfTimePlayed", "90"}},
          kCardAction},
         {"ChangeCardState minimal",
-         [](BackendController& b) -> Task<> { co_await b.ChangeCardState(102, 2, 0, "", "", "", "", std::nullopt); },
-         "POST", "gamestate/" + g, {}, {{"cardStateId", "102"}, {"newCardState", "2"}, {"sliderFeedback", "0"}},
+         [](BackendController& b) -> Task<> {
+             co_await b.ChangeCardState(102, 2, 0, "", "", "", "", std::nullopt);
+         },
+         "POST",
+         "gamestate/" + g,
+         {},
+         {{"cardStateId", "102"}, {"newCardState", "2"}, {"sliderFeedback", "0"}},
          kCardAction},
-        {"RemoveUserData", [](BackendController& b) -> Task<> { co_await b.RemoveUserData(42, kGuid); }, "POST",
-         "users/removeuserdata/42", {}, {{"guid", g}}},
-        {"PushTokenAuthorize", [](BackendController& b) -> Task<> { co_await b.PushTokenAuthorize(); }, "POST",
-         "gamestate/pushtoken/" + g, {}, {{"token", token}}},
+        {"RemoveUserData",
+         [](BackendController& b) -> Task<> { co_await b.RemoveUserData(42, kGuid); },
+         "POST",
+         "users/removeuserdata/42",
+         {},
+         {{"guid", g}}},
+        {"PushTokenAuthorize",
+         [](BackendController& b) -> Task<> { co_await b.PushTokenAuthorize(); },
+         "POST",
+         "gamestate/pushtoken/" + g,
+         {},
+         {{"token", token}}},
     };
     for (const auto& c : cases) {
         server.Clear();
@@ -186,8 +255,9 @@ TEST_F(BackendControllerTest, GameStateIsReadAndKeepsTheOrganization) {
     // The organization of the last state goes with later profile updates.
     server.RespondToAll({200, ""});
     EXPECT_TRUE(Await(backend.SetUserDetails({{"language", UserDetailValue(std::string("De"))}})));
-    EXPECT_EQ(server.Last().form,
-              (QueryParameters{{"organizationName", "acme-db"}, {"userIdentityKey", kGuid}, {"language", "De"}}));
+    EXPECT_EQ(
+        server.Last().form,
+        (QueryParameters{{"organizationName", "acme-db"}, {"userIdentityKey", kGuid}, {"language", "De"}}));
 }
 
 TEST_F(BackendControllerTest, NewerServerVersionIsAMismatch) {
@@ -281,14 +351,15 @@ TEST_F(BackendControllerTest, NumbersFollowTheirFormat) {
     struct Case {
         std::string culture, slider, played;
     };
-    for (const Case& c : {Case{"de-DE", "2,5", "90,5"}, Case{"en-US", "2.5", "90.5"}, Case{"fr_FR.UTF-8", "2,5", "90,5"},
-                          Case{"C", "2.5", "90.5"}}) {
+    for (const Case& c : {Case{"de-DE", "2,5", "90,5"}, Case{"en-US", "2.5", "90.5"},
+                          Case{"fr_FR.UTF-8", "2,5", "90,5"}, Case{"C", "2.5", "90.5"}}) {
         backend.SetCulture(c.culture);
         Await(backend.ChangeCardState(1, 3, 2.5f, "", "", "", "", std::chrono::milliseconds(90500)));
         auto form = server.Last().form;
         ASSERT_EQ(form.size(), 4u) << c.culture;
         EXPECT_EQ(form[2], (std::pair<std::string, std::string>{"sliderFeedback", c.slider})) << c.culture;
-        EXPECT_EQ(form[3], (std::pair<std::string, std::string>{"lengthOfTimePlayed", c.played})) << c.culture;
+        EXPECT_EQ(form[3], (std::pair<std::string, std::string>{"lengthOfTimePlayed", c.played}))
+            << c.culture;
         Await(backend.UpdateTimeInApp(2.5f));
         EXPECT_EQ(server.Last().form, (QueryParameters{{"TimeInApp", "2.5"}})) << c.culture;
     }
@@ -296,8 +367,9 @@ TEST_F(BackendControllerTest, NumbersFollowTheirFormat) {
         double value;
         std::string text;
     };
-    for (const Text& t : {Text{0, "0"}, Text{100, "100"}, Text{-2.5, "-2.5"}, Text{1234567.125, "1234567.125"},
-                          Text{0.0001, "0.0001"}, Text{0.000001, "1E-06"}, Text{1e15, "1E+15"}})
+    for (const Text& t :
+         {Text{0, "0"}, Text{100, "100"}, Text{-2.5, "-2.5"}, Text{1234567.125, "1234567.125"},
+          Text{0.0001, "0.0001"}, Text{0.000001, "1E-06"}, Text{1e15, "1E+15"}})
         EXPECT_EQ(BackendController::FormatInvariant(t.value), t.text);
     EXPECT_EQ(BackendController::FormatInvariant(0.1f), "0.1");  // the float's own shortest digits
     EXPECT_EQ(BackendController::FormatInvariant(1.0f / 3), "0.33333334");
@@ -363,8 +435,14 @@ TEST_F(BackendControllerTest, FailuresGiveTheFailureValue) {
     const std::vector<Kind> kinds = {
         {"refused", {}, "Failed to connect to 127.0.0.1 port", false},
         {"500", {500, "{\"IsLoggedIn\":true}"}, "HTTP/1.1 500 Internal Server Error", false},
-        {"html", {200, "<!DOCTYPE html><html><body>Gateway</body></html>", "text/html"}, "Cannot read the answer: ", true},
-        {"truncated", {200, "{\"Item1\":{\"status\":0},\"Item2\":{\"User\":{\"UserName\":\"A"}, "Cannot read the answer: ", true},
+        {"html",
+         {200, "<!DOCTYPE html><html><body>Gateway</body></html>", "text/html"},
+         "Cannot read the answer: ",
+         true},
+        {"truncated",
+         {200, "{\"Item1\":{\"status\":0},\"Item2\":{\"User\":{\"UserName\":\"A"},
+         "Cannot read the answer: ",
+         true},
         {"wrong type", {}, "Cannot read the answer: ", true},
     };
     BackendController refused;
@@ -390,7 +468,8 @@ TEST_F(BackendControllerTest, FailuresGiveTheFailureValue) {
             if (op.name == "Login") expected.push_back("Unable To Login. Exception was thrown.");
             expected.push_back(op.name + " failed: " + kind.logPrefix);
             ASSERT_EQ(lines.size(), expected.size());
-            for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
             EXPECT_EQ(log.Count(engine::LogLevel::Error), expected.size());
         }
     }

@@ -1,10 +1,10 @@
+#include "engine/services/cloud_messaging.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "engine/services/cloud_messaging.h"
 
 namespace engine {
 namespace {
@@ -49,7 +49,8 @@ TEST(LocalCloudMessaging, TokenIsMadeOnceAndKept) {
 TEST(LocalCloudMessaging, MessagesReachSubscribers) {
     LocalCloudMessaging messaging(std::filesystem::temp_directory_path());
     std::vector<std::string> seen;
-    int id = messaging.MessageReceived.Add([&](const CloudMessage& m) { seen.push_back(m.data.at("title")); });
+    int id =
+        messaging.MessageReceived.Add([&](const CloudMessage& m) { seen.push_back(m.data.at("title")); });
     messaging.Deliver({"server", "1", {{"title", "Hello"}, {"body", "World"}}});
     messaging.MessageReceived.Remove(id);
     messaging.Deliver({"server", "2", {{"title", "Unheard"}}});

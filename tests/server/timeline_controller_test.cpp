@@ -1,3 +1,5 @@
+#include "server/timeline_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +8,6 @@
 #include "engine/http/http_transport.h"
 #include "engine/services/log.h"
 #include "http_test_support.h"
-#include "server/timeline_controller.h"
 
 namespace kelvara::server {
 namespace {
@@ -64,14 +65,17 @@ TEST_F(TimelineControllerTest, FetchSendsPageAndFlagsAndKeepsTheServerOrder) {
 
     Await(timeline.Fetch(0, true, false));
     EXPECT_EQ(server.Last().queryParameters,
-              (QueryParameters{{"pageIndex", "0"}, {"userOnly", "True"}, {"teamOnly", "False"}, {"userGuid", kGuid}}));
+              (QueryParameters{
+                  {"pageIndex", "0"}, {"userOnly", "True"}, {"teamOnly", "False"}, {"userGuid", kGuid}}));
 }
 
 TEST_F(TimelineControllerTest, AllEventsAreGroupedByKey) {
-    server.RespondToAll({200, R"({"Data":{"0":[{"UserName":"me"}],"1":[{"UserName":"mate"},{"UserName":"mate2"}],
+    server.RespondToAll(
+        {200, R"({"Data":{"0":[{"UserName":"me"}],"1":[{"UserName":"mate"},{"UserName":"mate2"}],
                                   "2":[]}})"});
     auto [payload, ok] = Await(timeline.FetchAllEvents(0));
-    EXPECT_EQ(server.Last().target, "/api/timelineevents/acme/all?pageIndex=0&userGuid=" + std::string(kGuid));
+    EXPECT_EQ(server.Last().target,
+              "/api/timelineevents/acme/all?pageIndex=0&userGuid=" + std::string(kGuid));
     ASSERT_TRUE(ok);
     ASSERT_TRUE(payload);
     ASSERT_EQ(payload->Data.size(), 3u);
@@ -95,7 +99,8 @@ TEST_F(TimelineControllerTest, EmptyDatabaseAndEmptyPage) {
 
 TEST_F(TimelineControllerTest, ContextIsReadForEveryRequest) {
     std::string db = "first";
-    timeline.SetContext(server.Url() + "api/", [&db] { return db; }, [] { return std::string(kGuid); });
+    timeline.SetContext(
+        server.Url() + "api/", [&db] { return db; }, [] { return std::string(kGuid); });
     server.RespondToAll({200, "[]"});
     Await(timeline.Fetch(0, true, false));
     EXPECT_EQ(server.Last().path, "/api/timelineevents/first");
@@ -110,13 +115,17 @@ TEST_F(TimelineControllerTest, FailuresAreLoggedAndTheNextRequestIsWellFormed) {
         std::string fetchLine, allLine;  // exact, or a prefix when it ends in a space
     };
     const Case cases[] = {
-        {{500, "oops", "text/plain"}, "<color=red>GOT EXCEPTION </color> HTTP/1.1 500 Internal Server Error",
+        {{500, "oops", "text/plain"},
+         "<color=red>GOT EXCEPTION </color> HTTP/1.1 500 Internal Server Error",
          "<color=red>Exception caught refreshing timeline.</color> HTTP/1.1 500 Internal Server Error"},
-        {{200, "<!DOCTYPE html><html></html>", "text/html"}, "<color=red>GOT EXCEPTION </color> ",
+        {{200, "<!DOCTYPE html><html></html>", "text/html"},
+         "<color=red>GOT EXCEPTION </color> ",
          "<color=red>Exception caught refreshing timeline.</color> "},
-        {{200, R"([{"UserName":"A)"}, "<color=red>GOT EXCEPTION </color> ",
+        {{200, R"([{"UserName":"A)"},
+         "<color=red>GOT EXCEPTION </color> ",
          "<color=red>Exception caught refreshing timeline.</color> "},
-        {{200, R"({"Data":[1]})"}, "<color=red>GOT EXCEPTION </color> ",
+        {{200, R"({"Data":[1]})"},
+         "<color=red>GOT EXCEPTION </color> ",
          "<color=red>Exception caught refreshing timeline.</color> "},
     };
     for (const auto& c : cases) {
@@ -131,22 +140,26 @@ TEST_F(TimelineControllerTest, FailuresAreLoggedAndTheNextRequestIsWellFormed) {
         EXPECT_FALSE(payload);
         auto lines = log.Lines();
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_TRUE(c.fetchLine.ends_with(' ') ? lines[0].starts_with(c.fetchLine) && lines[0].size() > c.fetchLine.size()
-                                               : lines[0] == c.fetchLine)
+        EXPECT_TRUE(c.fetchLine.ends_with(' ')
+                        ? lines[0].starts_with(c.fetchLine) && lines[0].size() > c.fetchLine.size()
+                        : lines[0] == c.fetchLine)
             << lines[0];
-        EXPECT_TRUE(c.allLine.ends_with(' ') ? lines[1].starts_with(c.allLine) && lines[1].size() > c.allLine.size()
-                                             : lines[1] == c.allLine)
+        EXPECT_TRUE(c.allLine.ends_with(' ')
+                        ? lines[1].starts_with(c.allLine) && lines[1].size() > c.allLine.size()
+                        : lines[1] == c.allLine)
             << lines[1];
     }
     server.RespondToAll({200, "[]"});
     auto [events, ok] = Await(timeline.Fetch(3, false, false));
     EXPECT_TRUE(ok);
-    EXPECT_EQ(server.Last().target,
-              "/api/timelineevents/acme?pageIndex=3&userOnly=False&teamOnly=False&userGuid=" + std::string(kGuid));
+    EXPECT_EQ(
+        server.Last().target,
+        "/api/timelineevents/acme?pageIndex=3&userOnly=False&teamOnly=False&userGuid=" + std::string(kGuid));
 }
 
 TEST_F(TimelineControllerTest, GroupsInFlightTogetherStayApart) {
-    server.Respond("GET", "/api/timelineevents/acme", {200, R"([{"UserName":"x"}])", "application/json", {}, 50});
+    server.Respond("GET", "/api/timelineevents/acme",
+                   {200, R"([{"UserName":"x"}])", "application/json", {}, 50});
     auto user = timeline.Fetch(0, true, false);
     auto team = timeline.Fetch(4, false, true);
     auto others = timeline.Fetch(9, false, false);

@@ -2,7 +2,6 @@
 // answer printed as JSON. Exit 0 on an answer, 1 when the operation failed (its failure value is
 // printed), 2 for a bad command line.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -58,7 +57,9 @@ void Print(const T& value) {
     std::cout << engine::json::Write(value, true) << "\n";
 }
 // The failure value of a record operation.
-void Print(std::nullptr_t) { std::cout << "null\n"; }
+void Print(std::nullptr_t) {
+    std::cout << "null\n";
+}
 
 class ApiRun {
 public:
@@ -82,9 +83,10 @@ public:
         if (op == "change-card") {
             std::optional<model::TimeSpan> played;
             if (o_.playedSeconds)
-                played = std::chrono::duration_cast<model::TimeSpan>(std::chrono::duration<double>(*o_.playedSeconds));
-            auto payload = Wait(backend_.ChangeCardState(o_.cardStateId, o_.newState, o_.slider.value_or(0), o_.text,
-                                                         o_.choice, o_.photo, o_.quiz, played));
+                played = std::chrono::duration_cast<model::TimeSpan>(
+                    std::chrono::duration<double>(*o_.playedSeconds));
+            auto payload = Wait(backend_.ChangeCardState(o_.cardStateId, o_.newState, o_.slider.value_or(0),
+                                                         o_.text, o_.choice, o_.photo, o_.quiz, played));
             return PrintRecord(payload);
         }
         if (op == "update-cards") {
@@ -132,13 +134,17 @@ public:
             timeline.SetContext(base_, database, o_.guid);
             if (op == "timeline") {
                 auto [events, ok] = Wait(timeline.Fetch(o_.page, o_.userOnly, o_.teamOnly));
-                if (events) Print(*events);
-                else Print(nullptr);
+                if (events)
+                    Print(*events);
+                else
+                    Print(nullptr);
                 return Done(ok);
             }
             auto [payload, ok] = Wait(timeline.FetchAllEvents(o_.page));
-            if (payload) Print(*payload);
-            else Print(nullptr);
+            if (payload)
+                Print(*payload);
+            else
+                Print(nullptr);
             return Done(ok);
         }
         std::cerr << "kelvara-tool api: unknown operation " << op << "\n";
@@ -174,14 +180,18 @@ private:
     }
     template <class P>
     int PrintRecord(const std::shared_ptr<P>& record) {
-        if (record) Print(*record);
-        else Print(nullptr);
+        if (record)
+            Print(*record);
+        else
+            Print(nullptr);
         return Done(record != nullptr);
     }
     template <class L>
     int PrintOptional(const std::optional<L>& list) {
-        if (list) Print(*list);
-        else Print(nullptr);
+        if (list)
+            Print(*list);
+        else
+            Print(nullptr);
         return Done(list.has_value());
     }
     int TimedOut() {
@@ -221,8 +231,10 @@ CommandRunner AddApi(CLI::App& app) {
     api->add_option("--server-url", o->serverUrl, "Game server base URL, ending in api/")->required();
     api->add_option("--guid", o->guid, "The player's user GUID")->required();
     api->add_option("--language", o->language, "Language key sent with the game state (En, De, Zh)");
-    api->add_option("--culture", o->culture, "Number format of the device (de-DE, en-US; default the system's)");
-    api->add_option("--timeout", o->timeoutSeconds, "Seconds to wait for the answer")->check(CLI::PositiveNumber);
+    api->add_option("--culture", o->culture,
+                    "Number format of the device (de-DE, en-US; default the system's)");
+    api->add_option("--timeout", o->timeoutSeconds, "Seconds to wait for the answer")
+        ->check(CLI::PositiveNumber);
 
     auto add = [&](const char* name, const char* help) {
         CLI::App* sub = api->add_subcommand(name, help);
@@ -254,7 +266,8 @@ CommandRunner AddApi(CLI::App& app) {
     quiz->add_option("ANSWER", o->answer)->required();
     auto* details = add("set-details", "Update profile details (userName=..., userMotto=..., ...)");
     details->add_option("DETAILS", o->details, "KEY=VALUE entries")->required();
-    details->add_flag("--no-state", o->noState, "Do not fetch the game state first (organizationName stays empty)");
+    details->add_flag("--no-state", o->noState,
+                      "Do not fetch the game state first (organizationName stays empty)");
     add("remove", "Remove the player's data")->add_option("USERID", o->userId)->required();
     auto* timeline = add("timeline", "Fetch one timeline page");
     timeline->add_option("PAGE", o->page)->required();

@@ -8,7 +8,8 @@ void EnsureSuccess(const HttpResponse& response) {
 
 Task<HttpResponse> SendHttpAsync(HttpTransport& transport, HttpRequestMessage message, HttpTimeouts timeouts,
                                  CancellationToken token) {
-    if (token.IsCancellationRequested()) return Task<HttpResponse>::FromError(std::make_exception_ptr(OperationCanceled()));
+    if (token.IsCancellationRequested())
+        return Task<HttpResponse>::FromError(std::make_exception_ptr(OperationCanceled()));
     TaskCompletionSource<HttpResponse> source;
     // The registration id lives beside the completion so the token forgets the transfer once done.
     auto registration = std::make_shared<int>(0);
@@ -16,8 +17,10 @@ Task<HttpResponse> SendHttpAsync(HttpTransport& transport, HttpRequestMessage me
         std::move(message),
         [source, token, registration](HttpResponse response) mutable {
             if (*registration) token.Unregister(*registration);
-            if (response.kind == HttpResultKind::Canceled) source.TrySetCanceled();
-            else source.TrySetResult(std::move(response));
+            if (response.kind == HttpResultKind::Canceled)
+                source.TrySetCanceled();
+            else
+                source.TrySetResult(std::move(response));
         },
         timeouts);
     if (token.CanBeCanceled()) {

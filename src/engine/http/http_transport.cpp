@@ -20,13 +20,15 @@ void GlobalInit() {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 }  // namespace
@@ -39,10 +41,14 @@ std::string_view HttpResponse::Header(std::string_view name) const {
 
 std::string HttpResponse::ErrorText() const {
     switch (kind) {
-        case HttpResultKind::Ok: return "HTTP " + std::to_string(status);
-        case HttpResultKind::HttpError: return "HTTP/1.1 " + std::to_string(status) + (reason.empty() ? "" : " " + reason);
-        case HttpResultKind::Canceled: return "Request canceled";
-        case HttpResultKind::ConnectionError: return error.empty() ? "Cannot connect to destination host" : error;
+        case HttpResultKind::Ok:
+            return "HTTP " + std::to_string(status);
+        case HttpResultKind::HttpError:
+            return "HTTP/1.1 " + std::to_string(status) + (reason.empty() ? "" : " " + reason);
+        case HttpResultKind::Canceled:
+            return "Request canceled";
+        case HttpResultKind::ConnectionError:
+            return error.empty() ? "Cannot connect to destination host" : error;
     }
     return error;
 }
@@ -83,7 +89,8 @@ struct HttpTransport::Impl {
             if (sp != std::string_view::npos) {
                 rest.remove_prefix(sp + 1);
                 size_t sp2 = rest.find(' ');
-                t->response.reason = sp2 == std::string_view::npos ? std::string() : std::string(Trim(rest.substr(sp2 + 1)));
+                t->response.reason =
+                    sp2 == std::string_view::npos ? std::string() : std::string(Trim(rest.substr(sp2 + 1)));
             }
         } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
             t->response.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
@@ -226,10 +233,16 @@ int HttpTransport::Pump() {
     return static_cast<int>(impl_->transfers.size());
 }
 
-int HttpTransport::Active() const { return static_cast<int>(impl_->transfers.size()); }
+int HttpTransport::Active() const {
+    return static_cast<int>(impl_->transfers.size());
+}
 
-void HttpTransport::SetDefaultTimeouts(const HttpTimeouts& timeouts) { impl_->defaults = timeouts; }
-const HttpTimeouts& HttpTransport::DefaultTimeouts() const { return impl_->defaults; }
+void HttpTransport::SetDefaultTimeouts(const HttpTimeouts& timeouts) {
+    impl_->defaults = timeouts;
+}
+const HttpTimeouts& HttpTransport::DefaultTimeouts() const {
+    return impl_->defaults;
+}
 
 HttpTransport& HttpTransport::Shared() {
     static HttpTransport shared;

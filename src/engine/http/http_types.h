@@ -32,7 +32,7 @@ struct HttpResponse {
     HttpHeaders headers;
     std::string body;
     std::string reason;  // status line reason phrase, e.g. "Internal Server Error"
-    std::string error;  // transport message for connection errors
+    std::string error;   // transport message for connection errors
 
     bool ok() const { return kind == HttpResultKind::Ok; }
     // First header of that name, compared ignoring letter case; empty when absent.

@@ -34,8 +34,12 @@ int HexValue(char c) {
 }
 }  // namespace
 
-std::string PercentEncode(std::string_view text) { return Encode(text, false); }
-std::string FormEncode(std::string_view text) { return Encode(text, true); }
+std::string PercentEncode(std::string_view text) {
+    return Encode(text, false);
+}
+std::string FormEncode(std::string_view text) {
+    return Encode(text, true);
+}
 
 std::string PercentDecode(std::string_view text) {
     std::string out;
@@ -44,7 +48,8 @@ std::string PercentDecode(std::string_view text) {
         char c = text[i];
         if (c == '+') {
             out.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
             i += 2;
         } else {
