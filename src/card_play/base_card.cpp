@@ -83,6 +83,19 @@ std::shared_ptr<engine::Sprite> CoverFitted(const std::shared_ptr<engine::Sprite
     return engine::Sprite::Create(sprite->texture(), crop, sprite->pivot(), sprite->pixelsPerUnit());
 }
 
+// White or ink, whichever reads better on the fill (contrast of relative luminances). The
+// superpowers' second colours are often light, where white text would fade away.
+engine::Color ReadableOn(engine::Color fill) {
+    auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    auto luminance = [&](engine::Color c) {
+        return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+    };
+    const engine::Color ink(0x1E / 255.0f, 0x1E / 255.0f, 0x24 / 255.0f);
+    float l = luminance(fill);
+    float onWhite = 1.05f / (l + 0.05f), onInk = (l + 0.05f) / (luminance(ink) + 0.05f);
+    return onWhite >= onInk ? engine::Color::white() : ink;
+}
+
 void Tint(engine::SceneObject* decoration, engine::Color color) {
     if (!decoration) return;
     if (auto* g = decoration->GetComponentInChildren<engine::Graphic>(true)) g->SetColor(color);
@@ -260,6 +273,10 @@ engine::Task<> BaseCard::UpdateCard() {
             if (band) band->SetColor(primary);
         for (auto* badge : {superpowerSingsRenderer.Get(), timeSuperpowerSingsRenderer.Get()})
             if (badge) badge->SetColor(secondary);
+        engine::Color onBadge = ReadableOn(secondary);
+        for (auto* label : {superpowerLabel.Get(), singsLabel.Get(), timeLabel.Get()})
+            if (label) label->SetColor(onBadge);
+        if (timeImage) timeImage->SetColor(onBadge);
     }
 
     // 7.
@@ -400,6 +417,11 @@ void BaseCard::HideBaseContent() {
     Show(timeSuperpowerSingsRenderer, false);
     Show(descriptionLabel, false);
     Show(illustrationRenderer, false);
+    // Without their badge the badge's texts sit on the white body.
+    engine::Color onBody = ReadableOn(engine::Color::white());
+    for (auto* label : {superpowerLabel.Get(), singsLabel.Get(), timeLabel.Get()})
+        if (label) label->SetColor(onBody);
+    if (timeImage) timeImage->SetColor(onBody);
 }
 
 void BaseCard::ShowFeedbackContent() {

@@ -61,32 +61,43 @@ float Clock(float x, float y) {
     return std::min({ring, minute, hour});
 }
 
-// Two arcs turning around the centre, each ending in an arrow head: "turn over".
+// Distance to a filled triangle (negative inside).
+float Triangle(float x, float y, const float (&p)[6]) {
+    float d = 1e9f;
+    bool anyPositive = false, anyNegative = false;
+    for (int i = 0; i < 3; ++i) {
+        float ax = p[2 * i], ay = p[2 * i + 1], bx = p[(2 * i + 2) % 6], by = p[(2 * i + 3) % 6];
+        d = std::min(d, Segment(x, y, ax, ay, bx, by, 0));
+        float cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+        (cross < 0 ? anyNegative : anyPositive) = true;
+    }
+    return anyPositive && anyNegative ? d : -d;
+}
+
+// "Turn over": two half-circle arrows chasing each other around the centre.
 float Flip(float x, float y) {
-    float c = 32, r = 21;
+    const float c = 32, r = 20, half = 3.0f;
     float dx = x - c, dy = y - c;
-    float angle = std::atan2(dy, dx);  // y down: positive angles run clockwise on screen
     float best = 1e9f;
     for (int arc = 0; arc < 2; ++arc) {
-        float start = arc * kPi + 0.35f, end = start + kPi - 0.9f;
-        float a = angle;
-        while (a < start) a += 2 * kPi;
-        float d;
-        if (a <= end) {
-            d = std::fabs(std::hypot(dx, dy) - r) - 3.5f;
+        // Each arc spans 130 degrees, the two opposite each other, leaving room for the heads.
+        float start = arc * kPi + 0.25f, span = 2.27f;
+        float a = std::atan2(dy, dx) - start;
+        while (a < 0) a += 2 * kPi;
+        float ring = std::fabs(std::hypot(dx, dy) - r) - half;
+        if (a <= span) {
+            best = std::min(best, ring);
         } else {
-            float ax = c + r * std::cos(start), ay = c + r * std::sin(start);
-            float bx = c + r * std::cos(end), by = c + r * std::sin(end);
-            d = std::min(std::hypot(x - ax, y - ay), std::hypot(x - bx, y - by)) - 3.5f;
+            float sx = c + r * std::cos(start), sy = c + r * std::sin(start);
+            float ex = c + r * std::cos(start + span), ey = c + r * std::sin(start + span);
+            best = std::min({best, std::hypot(x - sx, y - sy) - half, std::hypot(x - ex, y - ey) - half});
         }
-        best = std::min(best, d);
-        // Arrow head at the arc's end, pointing along the turn.
-        float ex = c + r * std::cos(end), ey = c + r * std::sin(end);
-        float tx = -std::sin(end), ty = std::cos(end);  // direction of travel
-        float nx = std::cos(end), ny = std::sin(end);    // outward
-        float tipX = ex + tx * 9, tipY = ey + ty * 9;
-        best = std::min(best, Segment(x, y, ex + nx * 8, ey + ny * 8, tipX, tipY, 3));
-        best = std::min(best, Segment(x, y, ex - nx * 8, ey - ny * 8, tipX, tipY, 3));
+        // Arrow head beyond the arc's end, pointing along the turn (clockwise on screen).
+        float e = start + span;
+        float nx = std::cos(e), ny = std::sin(e), tx = -ny, ty = nx;
+        float bx = c + r * nx, by = c + r * ny;
+        float tri[6] = {bx + nx * 9, by + ny * 9, bx + tx * 11, by + ty * 11, bx - nx * 9, by - ny * 9};
+        best = std::min(best, Triangle(x, y, tri));
     }
     return best;
 }
@@ -129,8 +140,8 @@ int main(int argc, char** argv) {
     ok &= Save(dir, "BandTop", *Shape(96, 96, [](float x, float y) { return RoundedBox(x, y, 0, 0, 96, 96, 24, 0); }));
     ok &= Save(dir, "BandBottom",
                *Shape(96, 96, [](float x, float y) { return RoundedBox(x, y, 0, 0, 96, 96, 0, 24); }));
-    // Badge: a pill 64 high (border 32).
-    ok &= Save(dir, "Pill", *Shape(128, 64, [](float x, float y) { return RoundedBox(x, y, 0, 0, 128, 64, 32, 32); }));
+    // Badge: a pill 72 high (border 34, so the stretched middle is never empty).
+    ok &= Save(dir, "Pill", *Shape(144, 72, [](float x, float y) { return RoundedBox(x, y, 0, 0, 144, 72, 36, 36); }));
     // Soft shadow: the card's rounded box blurred by 24 (border 64 in the prefab).
     ok &= Save(dir, "CardShadow", *Draw(160, 160, [](float x, float y) {
                    float sd = RoundedBox(x, y, 32, 32, 128, 128, 24, 24);
