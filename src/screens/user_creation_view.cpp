@@ -1,0 +1,243 @@
+#include "screens/user_creation_view.h"
+
+#include "core/config.h"
+#include "engine/media/image.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/resources.h"
+#include "engine/scene/scene_object.h"
+#include "engine/services/log.h"
+#include "engine/tween/tween_shortcuts.h"
+#include "engine/ui/effects.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "model/game_data.h"
+#include "model/game_state_model.h"
+#include "notifications/pop_up.h"
+#include "object_storage/object_storage_helper.h"
+#include "screens/code_input_view.h"
+#include "screens/message_targets.h"
+#include "screens/views_controller.h"
+#include "server/metric_events.h"
+#include "ui_toolkit/ui_tweens_extensions.h"
+
+namespace kelvara::screens {
+
+namespace {
+size_t CodePoints(const std::string& utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+}  // namespace
+
+void AvatarData::LoadFields(const engine::Fields& f) { Path = f.GetString("Path", Path); }
+
+void UserCreationView::LoadFields(const engine::Fields& f) {
+    OnboardingView::LoadFields(f);
+    titleTxt = f.GetRef<engine::Text>("titleTxt");
+    avatarButton = f.GetRef<engine::Button>("avatarButton");
+    buttonNextScreen = f.GetRef<engine::Button>("buttonNextScreen");
+    nameInput = f.GetRef<engine::InputField>("nameInput");
+    privacyStatementToggle = f.GetRef<engine::Toggle>("privacyStatementToggle");
+    privacyStatementBackground = f.GetRef("privacyStatementBackground");
+    changeAvatarOverlay = f.GetRef("changeAvatarOverlay");
+    avatarIconsContainer = f.GetRef("avatarIconsContainer");
+    buttonCloseChangeAvatar = f.GetRef<engine::Button>("buttonCloseChangeAvatar");
+    m_overlayWindowStepFromTop = f.GetFloat("m_overlayWindowStepFromTop", m_overlayWindowStepFromTop);
+}
+
+void UserCreationView::Init() { InitAsync().Forget(); }
+
+engine::Task<> UserCreationView::InitAsync() {
+    engine::Handle<UserCreationView> self(this);
+    OnboardingView::Init();
+    if (buttonNextScreen)
+        buttonNextScreen->onClick.Add([self] {
+            if (self) self->Continue().Forget();
+        });
+    if (avatarButton)
+        avatarButton->onClick.Add([self] {
+            if (self) self->OpenAvatarChooser();
+        });
+    if (buttonCloseChangeAvatar)
+        buttonCloseChangeAvatar->onClick.Add([self] {
+            if (self) self->CloseAvatarChooser().Forget();
+        });
+    if (privacyStatementBackground) privacyStatementBackground->SetActive(false);
+
+    dravel::ObjectStorageHelper* storage = Services().objectStorage;
+    if (!storage || !avatarIconsContainer) co_return;
+    std::vector<std::string> keys = co_await storage->ListObjects(kAvatarsPrefix);
+    if (!self) co_return;
+    for (const std::string& key : keys) {
+        auto sprite = co_await AvatarSprite(key);
+        if (!self || !avatarIconsContainer) co_return;
+        engine::SceneObject* icon = engine::Resources::Instantiate(kAvatarTemplate, avatarIconsContainer.Get());
+        if (!icon) co_return;  // logged by the loader
+        auto* data = icon->GetComponent<AvatarData>();
+        if (!data) data = icon->AddComponent<AvatarData>();
+        data->Path = key;
+        if (auto* image = icon->GetComponent<engine::Image>()) image->SetSprite(sprite);
+        if (auto* button = icon->GetComponent<engine::Button>())
+            button->onClick.Add([self, key] {
+                if (self) self->ChooseAvatar(key);
+            });
+        ++avatarIcons_;
+    }
+}
+
+engine::Task<std::shared_ptr<engine::Sprite>> UserCreationView::AvatarSprite(std::string path) {
+    dravel::ObjectStorageHelper* storage = Services().objectStorage;
+    if (!storage) co_return nullptr;
+    auto texture = co_await storage->GetTexture(path);
+    // The whole picture, pivot in the centre, 100 pixels a unit.
+    co_return texture ? engine::Sprite::FromTexture(texture) : nullptr;
+}
+
+void UserCreationView::Activate() {
+    OnboardingView::Activate();
+    ActivateAsync().Forget();
+}
+
+engine::Task<> UserCreationView::ActivateAsync() { co_await AssignRandomAvatar(); }
+
+engine::Task<> UserCreationView::AssignRandomAvatar() {
+    engine::Handle<UserCreationView> self(this);
+    OnboardingServices services = Services();
+    if (!services.objectStorage || !services.gameState) co_return;
+    std::vector<std::string> keys = co_await services.objectStorage->ListObjects(kAvatarsPrefix);
+    if (!self) co_return;
+    services = Services();
+    if (!keys.empty() && services.gameState) {
+        std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
+        services.gameState->SetPlayerAvatarPath(keys[pick(random_)]);
+    }
+    co_await ShowAvatarOnButton();
+}
+
+engine::Task<> UserCreationView::ShowAvatarOnButton() {
+    engine::Handle<UserCreationView> self(this);
+    model::GameStateModel* model = Services().gameState;
+    if (!model || model->PlayerAvatarPath().empty()) co_return;
+    auto sprite = co_await AvatarSprite(model->PlayerAvatarPath());
+    if (!self || !avatarButton || !sprite) co_return;
+    if (auto* image = avatarButton->gameObject().GetComponent<engine::Image>()) image->SetSprite(sprite);
+}
+
+void UserCreationView::SetTitleKey(const std::string& key) {
+    titleKey_ = key;
+    if (titleTxt) notifications::SetLocalizedKey(*titleTxt, key);
+}
+
+void UserCreationView::OpenAvatarChooser() {
+    if (slide_.IsActive() || !changeAvatarOverlay) return;
+    PlaySound("click");
+    auto& panel = changeAvatarOverlay->transform();
+    panel.SetAnchorMin({0, 0});
+    panel.SetAnchorMax({1, 1});
+    panel.SetOffsetMin({kReferenceWidth, 0});
+    panel.SetOffsetMax({kReferenceWidth, -m_overlayWindowStepFromTop});
+    changeAvatarOverlay->SetActive(true);
+    SetTitleKey(kChooseAvatarTitleKey);
+
+    const std::string current = Services().gameState ? Services().gameState->PlayerAvatarPath() : std::string();
+    if (avatarIconsContainer)
+        for (AvatarData* data : avatarIconsContainer->GetComponentsInChildren<AvatarData>(true))
+            if (auto* outline = data->gameObject().GetComponent<engine::Outline>())
+                outline->SetEnabled(data->Path == current);
+
+    engine::Vector2 target = panel.anchoredPosition();
+    target.x = 0;
+    slide_ = engine::TweenAnchoredPosition(panel, target, kOpenSeconds).SetEase(engine::TweenEase::InOutSine);
+}
+
+void UserCreationView::ChooseAvatar(const std::string& path) {
+    if (auto* model = Services().gameState) model->SetPlayerAvatarPath(path);
+    CloseAvatarChooser().Forget();
+}
+
+engine::Task<> UserCreationView::CloseAvatarChooser() {
+    engine::Handle<UserCreationView> self(this);
+    PlaySound("click");
+    if (changeAvatarOverlay) {
+        auto& panel = changeAvatarOverlay->transform();
+        float screenHeight = CachedTransform().rect().height;
+        engine::Vector3 target = panel.localPosition();
+        target.y = -screenHeight;
+        slide_.Kill();
+        engine::Handle<engine::SceneObject> overlay = changeAvatarOverlay;
+        slide_ = engine::TweenLocalPosition(panel, target, kCloseSeconds)
+                     .SetEase(engine::TweenEase::InOutSine)
+                     .OnComplete([overlay] {
+                         if (overlay) overlay->SetActive(false);
+                     });
+    }
+    SetTitleKey(kTitleKey);
+    co_await ShowAvatarOnButton();
+}
+
+bool UserCreationView::IsValidName(const std::string& name) { return CodePoints(name) >= kMinNameLength; }
+
+bool UserCreationView::CheckNameAndTerms() {
+    const std::string name = nameInput ? nameInput->text() : std::string();
+    if (!IsValidName(name)) {
+        ExecuteOnAppContext<IRegisterErrorsHandling>([](IRegisterErrorsHandling& t) { t.OnWrongUserNameEntered(); });
+        return false;
+    }
+    if (!privacyStatementToggle || !privacyStatementToggle->isOn()) {
+        ExecuteOnAppContext<IRegisterErrorsHandling>(
+            [](IRegisterErrorsHandling& t) { t.OnTermsOfServiceNotAccepted(); });
+        return false;
+    }
+    return true;
+}
+
+engine::Task<> UserCreationView::Continue() {
+    engine::Handle<UserCreationView> self(this);
+    PlaySound("click", true);
+    if (!CheckNameAndTerms()) co_return;
+    OnboardingServices services = Services();
+    model::GameStateModel* model = services.gameState;
+    if (!model) {
+        engine::Log::Warning("UserCreationView: no game state model to join with");
+        co_return;
+    }
+    auto* codeInput = services.views ? services.views->GetView<CodeInputView>() : nullptr;
+    const std::string code = codeInput ? codeInput->GetCode() : std::string();
+    ShowLoadBar();
+    const std::string chosenAvatar = model->PlayerAvatarPath();
+    server::ResponseStatus status = co_await model->Refresh(code);
+    if (!self) co_return;
+    services = Services();
+    if (model->ChallengeModel && !Config().General().loadStartupLogoFromResources && services.gameDataStorage)
+        services.gameDataStorage->DownloadStartupLogo(model->ChallengeModel->StartupLogoFilename);
+    // The refresh put the server's avatar in place; setting ours again sends the choice.
+    model->SetPlayerAvatarPath(chosenAvatar);
+    HideLoadBar();
+    if (status == server::ResponseStatus::OK) {
+        auto gameData = services.gameDataStorage ? services.gameDataStorage->GameData() : nullptr;
+        if (gameData && gameData->SelectedChallengeModel()) Finish();
+        if (services.analytics) services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
+    }
+    model->SetUserName(nameInput ? nameInput->text() : std::string());
+}
+
+void UserCreationView::Finish() {
+    OnboardingServices services = Services();
+    model::GameStateModel* model = services.gameState;
+    if (model && model->TeamStatePlayer() && buttonNextScreen) {
+        PlaySound("click", true);
+        buttonNextScreen->SetInteractable(false);
+        engine::Handle<UserCreationView> self(this);
+        tiralo::UITweensExtensions::FadeOut(*buttonNextScreen, kFinishFadeSeconds, [self] {
+            if (!self) return;
+            if (auto* views = self->Services().views) views->ActivateByTypeName("HandView");
+        });
+    }
+    if (model) model->PushTokenAuthorize().Forget();
+}
+
+}  // namespace kelvara::screens
