@@ -15,6 +15,8 @@
 #include "localization/text_binding.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/stored_settings_x.h"
+#include "screens/master_canvas_setup.h"
+#include "screens/views_controller.h"
 #include "model/game_data.h"
 #include "model/game_state_model.h"
 #include "object_storage/object_storage_helper.h"
@@ -40,7 +42,8 @@ engine::Task<void> Main::Init() {
 
     // 2. From the master canvas: the pop-up ("PopUpCanvas/PopUp"), the bottom navigation menu
     //    ("BottomNavigationMenu") and the loading overlay ("LoadBarCanvas"), then the loading
-    //    bar is shown; they join here with their components.
+    //    bar is shown.
+    screens::InitMasterCanvas();
 
     // 3. The context's object (and the connectivity watch on "Configuration/CheckInternet").
     engine::SceneObject* appContext = scene().Find("AppContext", true);
@@ -69,12 +72,17 @@ engine::Task<void> Main::Init() {
     co_await context->LoadLocalization();
     // 10.
     context->ObjectStorageHelper().Init();
-    // 11. Views.Init() and Views.DeactivateAllViews(), 12. the tutorial and its hints: each
-    // joins here with its component.
+    // 11.
+    if (auto* views = appContext->GetComponent<screens::ViewsController>()) {
+        views->Init();
+        views->DeactivateAllViews();
+    }
+    // 12. The tutorial and its hints join here with their components.
 
     // 13.
     co_await Init3rdPartyPlugins();
-    // 14. The loading bar is hidden here once the loading overlay exists.
+    // 14.
+    if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->HideLoadBar();
     // 15.
     engine::Time::SetTargetFrameRate(300);
     // 16.

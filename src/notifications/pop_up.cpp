@@ -10,17 +10,30 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "localization/localization_provider.h"
+#include "localization/text_binding.h"
 #include "notifications/curtain.h"
 #include "ui_toolkit/master_canvas.h"
 
 namespace kelvara::notifications {
 
 void SetLocalizedKey(engine::Text& text, const std::string& key) {
+    // A bound text follows the provider (texts that arrive later, a language change).
+    if (auto* binding = text.gameObject().GetComponent<localization::TextLocalization>()) {
+        binding->SetLocalizationKey(key);
+        if (key.empty()) text.SetText("");
+        return;
+    }
     auto* context = core::KelvaraAppContext::Instance();
     if (context && context->HasLocalizationManager() && !key.empty())
         text.SetText(context->LocalizationManager().GetLocalizedText(key));
     else
         text.SetText(key);
+}
+
+void SetPlainText(engine::Text& text, const std::string& value) {
+    // Drop the key, or the next load of texts would write over the plain text.
+    if (auto* binding = text.gameObject().GetComponent<localization::TextLocalization>()) binding->SetLocalizationKey("");
+    text.SetText(value);
 }
 
 // ---- PopUp ---------------------------------------------------------------------------------
@@ -76,8 +89,8 @@ void PopUp::Show(const PopUpNotificationInfo& info, bool skipLocalization) {
     if (_cancelBtn) _cancelBtn->gameObject().SetActive(!info.justAccept);
 
     if (skipLocalization) {
-        if (_title) _title->SetText(info.title);
-        if (_message) _message->SetText(info.text);
+        if (_title) SetPlainText(*_title, info.title);
+        if (_message) SetPlainText(*_message, info.text);
     } else {
         if (_title) SetLocalizedKey(*_title, info.title);
         if (_message) SetLocalizedKey(*_message, info.text);

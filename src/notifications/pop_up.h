@@ -19,9 +19,11 @@ namespace kelvara::notifications {
 
 class Curtain;
 
-// Shows a localization key in a text: the context's text for it once the localized texts are
-// there, else the key itself.
+// Shows a localization key in a text: through its text binding when it has one, else the
+// context's text for the key (the key itself before any texts exist).
 void SetLocalizedKey(engine::Text& text, const std::string& key);
+// Shows a text as it is.
+void SetPlainText(engine::Text& text, const std::string& value);
 
 class PopUp : public engine::Component {
 public:

@@ -12,12 +12,10 @@ namespace kelvara::notifications {
 bool PopUpPreviewShortcut::ShowPreview() {
     PopUp* popUp = PopUp::Instance();
     if (!popUp) return false;
-    PopUpNotificationInfo info(false, "Pop-up preview",
-                               "Notices, questions and confirmations appear in this window. Tap a button or "
-                               "the dimmed area to close it.",
-                               "Confirm", "Cancel", "OK", [] { engine::Log::Info("Pop-up preview: confirmed"); },
-                               {}, {});
-    popUp->Show(info, true);
+    // The reset question: the longest confirm-and-cancel content the game has, in every language.
+    PopUpNotificationInfo info(false, "reset_title", "reset_text", "reset_confirm_text", "reset_cancel_text", "",
+                               [] { engine::Log::Info("Pop-up preview: confirmed"); });
+    popUp->Show(info, false);
     return true;
 }
 

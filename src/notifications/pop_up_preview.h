@@ -1,6 +1,7 @@
 #pragma once
-// A developer shortcut: in developer builds the key F9 opens the pop-up with a sample question,
-// so its look and its buttons can be checked without reaching a screen that raises one.
+// A developer shortcut: in developer builds the key F9 opens the pop-up with the reset question
+// (its confirm does nothing but log), so its look and its buttons can be checked in every
+// language without reaching a screen that raises one.
 #include "engine/scene/component.h"
 
 namespace kelvara::notifications {

@@ -45,13 +45,15 @@ void BaseView::Deactivate() { DeactivateAsync().Forget(); }
 engine::Task<> BaseView::ActivateAsync() {
     ++activations_;
     CachedSceneObject().SetActive(true);
-    co_await ScreenTransitionController().DoTransition(ScreenTransitionController::TransitionState::SHOW);
+    auto show = ScreenTransitionController().DoTransition(ScreenTransitionController::TransitionState::SHOW);
+    co_await show;
     OnActivated();
 }
 
 engine::Task<> BaseView::DeactivateAsync() {
     const int activations = activations_;
-    co_await ScreenTransitionController().DoTransition(ScreenTransitionController::TransitionState::HIDE);
+    auto hide = ScreenTransitionController().DoTransition(ScreenTransitionController::TransitionState::HIDE);
+    co_await hide;
     if (activations == activations_) OnDeactivated();
 }
 

@@ -40,7 +40,8 @@ engine::Task<> ReconnectView::Retry() {
     if (auto* overlay = UILoadingOverlay::Instance()) overlay->ShowLoadBar();
     server::ResponseStatus status = server::ResponseStatus::CONNECTION_ERROR;
     try {
-        status = co_await refresh();
+        auto refreshing = refresh();
+        status = co_await refreshing;
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("ReconnectView: refresh failed: ") + e.what());
     }

@@ -37,7 +37,7 @@ engine::Task<> ReturnButton::Fade(float to, float duration, bool hideAtEnd) {
     }
     engine::Handle<engine::Image> target(img);
     const float from = img->color().a;
-    co_await tiralo::AnimationRunner::Run(
+    auto run = tiralo::AnimationRunner::Run(
         [target, from, to](float t) {
             if (!target) return;
             engine::Color c = target->color();
@@ -45,6 +45,7 @@ engine::Task<> ReturnButton::Fade(float to, float duration, bool hideAtEnd) {
             target->SetColor(c);
         },
         duration, 0, {}, fade_.Token());
+    co_await run;
     if (hideAtEnd && object) object->SetActive(false);
 }
 

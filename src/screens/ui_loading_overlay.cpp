@@ -40,7 +40,8 @@ void UILoadingOverlay::ShowLoadBar() {
 
 engine::Task<> UILoadingOverlay::DelayedShow() {
     engine::Handle<UILoadingOverlay> self(this);
-    co_await engine::Delay(ignoreOverlayIfActiveLessThanSeconds, gameObject().destroyCancellationToken());
+    auto wait = engine::Delay(ignoreOverlayIfActiveLessThanSeconds, gameObject().destroyCancellationToken());
+    co_await wait;
     if (!self || !loadingOverlayActive) co_return;
     SetDrawn(true);
     if (auto* animator = gameObject().GetComponent<engine::Animator>()) animator->Play(kLoadingState, 0);

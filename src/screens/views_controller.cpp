@@ -3,6 +3,11 @@
 #include <stdexcept>
 
 #include "core/app_context.h"
+#include "model/challenge_model.h"
+#include "model/game_data.h"
+#include "model/game_state_model.h"
+#include "server/backend_controller.h"
+#include "server/metric_events.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
@@ -19,11 +24,48 @@ ViewsController::~ViewsController() {
 void ViewsController::Init() {
     s_current = engine::Handle<ViewsController>(this);
     tiralo::NavigationMenu::SetHost(this);
+    BindContextServices();
     Views.clear();
     for (auto& root : scene().rootObjects())
         for (BaseView* view : root->GetComponentsInChildren<BaseView>(true)) Views.emplace_back(view);
     for (auto& view : Views)
         if (view) view->Init();
+}
+
+void ViewsController::BindContextServices() {
+    auto* context = core::KelvaraAppContext::Instance();
+    if (!context) return;
+    if (context->HasGameStateModel()) {
+        model::GameStateModel* model = &context->GameStateModel();
+        // A failed request of the model or of its API client asks for the reconnect screen.
+        ConnectReconnectRequests(model->ReconnectRequested);
+        ConnectReconnectRequests(model->backendController().ReconnectRequested);
+        if (!defaultRefresh_) defaultRefresh_ = [model] { return model->Refresh(""); };
+    }
+    if (!screenOpenedRecorder) {
+        screenOpenedRecorder = [](const std::string& screen) {
+            auto* ctx = core::KelvaraAppContext::Instance();
+            if (!ctx) return;
+            try {
+                ctx->Analytics().LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED, {{"screen", screen}});
+            } catch (const std::logic_error&) {
+                // The analytics service comes last in the context's set-up; before it nothing is recorded.
+            }
+        };
+    }
+    if (!isMultiplayerChallenge) {
+        isMultiplayerChallenge = [] {
+            auto* ctx = core::KelvaraAppContext::Instance();
+            if (!ctx) return true;
+            try {
+                auto data = ctx->GameDataStorage().GameData();
+                auto challenge = data ? data->SelectedChallengeModel() : nullptr;
+                return challenge ? challenge->Multiplayer : true;
+            } catch (const std::logic_error&) {
+                return true;
+            }
+        };
+    }
 }
 
 BaseView* ViewsController::FindExact(const std::type_info& type) const {

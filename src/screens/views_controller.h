@@ -85,6 +85,9 @@ public:
     std::function<bool()> isMultiplayerChallenge;
 
 private:
+    // The model's reconnect requests, the analytics event and the challenge kind, from the
+    // application context when there is one.
+    void BindContextServices();
     BaseView* FindExact(const std::type_info& type) const;
     void ActivateFound(BaseView* view);
     void ActivateProvided(BaseView* view);

@@ -15,11 +15,12 @@ namespace {
 
 engine::Task<> AnimateColor(engine::Handle<engine::Graphic> graphic, engine::Color from, engine::Color to, Ease ease,
                             float duration) {
-  co_await AnimationRunner::Run(
+  auto run = AnimationRunner::Run(
       [graphic, from, to, ease](float t) {
         if (graphic) graphic->SetColor(AnimationFunctions::LerpColor(from, to, ease, t));
       },
       duration);
+  co_await run;
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ engine::Task<> NavigationMenu::OnButtonClicked(int index) {
   if (index == currentActiveButton || !interactable) co_return;
   if (index < 0 || index >= static_cast<int>(views.size()) || !views[index]) co_return;
   if (host_) host_->ActivateViewObject(*views[index]);
-  co_await Animate(index);
+  auto animation = Animate(index);
+  co_await animation;
 }
 
 bool NavigationMenu::IsShown() const {
@@ -126,7 +128,8 @@ engine::Task<> NavigationMenu::Animate(int index) {
     runs.push_back(AnimateColor(graphic(now.text), inactiveColor, activeColor, Ease::OUT_0_IN_80, AnimationDuration));
   }
   running_ = runs.size();
-  co_await engine::WhenAll(std::move(runs));
+  auto all = engine::WhenAll(std::move(runs));
+  co_await all;
   interactable = true;
   currentActiveButton = index;
   running_ = 0;

@@ -69,9 +69,10 @@ engine::Task<> ScreenTransitionController::DoTransition(TransitionState state, s
 engine::Task<> ScreenTransitionController::Move(engine::Vector2 from, engine::Vector2 to, Ease ease,
                                                 std::function<void()> callback) {
   engine::RectTransform* rect = &CachedRectTransform();
-  co_await AnimationRunner::Run(
+  auto run = AnimationRunner::Run(
       [rect, from, to, ease](float t) { AnimationFunctions::LerpPosition(*rect, from, to, ease, t); }, MoveDuration,
       0, std::move(callback), CachedSceneObject().destroyCancellationToken());
+  co_await run;
 }
 
 engine::Task<> ScreenTransitionController::FadeShow(std::function<void()> callback) {
@@ -88,21 +89,23 @@ engine::Task<> ScreenTransitionController::FadeShow(std::function<void()> callba
   auto alpha = AnimationRunner::Run(
       [group](float t) { AnimationFunctions::LerpAlpha(*group, 0, 1, Ease::LINEAR, t); }, Timings::FadeInDuration,
       0, {}, cancel);
-  co_await engine::WhenAll(std::move(scale), std::move(alpha));
+  auto both = engine::WhenAll(std::move(scale), std::move(alpha));
+  co_await both;
   if (callback) callback();
 }
 
 engine::Task<> ScreenTransitionController::FadeHide(std::function<void()> callback) {
   engine::CanvasGroup* group = &canvasGroup();
-  co_await AnimationRunner::Run([group](float t) { AnimationFunctions::LerpAlpha(*group, 1, 0, Ease::LINEAR, t); },
+  auto run = AnimationRunner::Run([group](float t) { AnimationFunctions::LerpAlpha(*group, 1, 0, Ease::LINEAR, t); },
                                 Timings::FadeOutDuration, 0, std::move(callback),
                                 CachedSceneObject().destroyCancellationToken());
+  co_await run;
 }
 
 engine::Task<> ScreenTransitionController::FadeThroughShow(std::function<void()> callback) {
   engine::RectTransform* rect = &CachedRectTransform();
   engine::CanvasGroup* group = &canvasGroup();
-  co_await AnimationRunner::Run(
+  auto run = AnimationRunner::Run(
       [rect, group](float t) {
         AnimationFunctions::LerpAlpha(*group, 0, 1, Ease::OUT_0_IN_80, t);
         AnimationFunctions::LerpScale(*rect, TransformsValues::FadeThroughInComeScale, engine::Vector3::one(),
@@ -110,13 +113,15 @@ engine::Task<> ScreenTransitionController::FadeThroughShow(std::function<void()>
       },
       Timings::FadeThroughInDuration, Timings::FadeThroughInDelay, std::move(callback),
       CachedSceneObject().destroyCancellationToken());
+  co_await run;
 }
 
 engine::Task<> ScreenTransitionController::FadeThroughHide(std::function<void()> callback) {
   engine::CanvasGroup* group = &canvasGroup();
-  co_await AnimationRunner::Run(
+  auto run = AnimationRunner::Run(
       [group](float t) { AnimationFunctions::LerpAlpha(*group, 1, 0, Ease::OUT_40_IN_0, t); },
       Timings::FadeThroughOutDuration, 0, std::move(callback), CachedSceneObject().destroyCancellationToken());
+  co_await run;
 }
 
 }  // namespace tiralo
