@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "http_test_support.h"
 #include "server/backend_records.h"
@@ -96,6 +98,22 @@ TEST_F(ApiToolTest, DetailsAndTimelineFetchTheStateFirst) {
     ASSERT_TRUE(events) << timeline.out;
     ASSERT_EQ(events.value().size(), 1u);
     EXPECT_EQ(events.value()[0]->UserName, "Ana");
+}
+
+TEST_F(ApiToolTest, PushTokenIsKeptPerDataFolder) {
+    auto folder = std::filesystem::temp_directory_path() / ("kelvara-tool-push-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    server.RespondToAll({200, ""});
+    ToolRun first = Tool("push-token --data-dir " + folder.string() + Common());
+    EXPECT_EQ(first.exitCode, 0);
+    auto sent = server.Last();
+    EXPECT_EQ(sent.path, "/api/gamestate/pushtoken/" + std::string(kGuid));
+    ASSERT_EQ(sent.form.size(), 1u);
+    EXPECT_EQ(sent.form[0].first, "token");
+    EXPECT_EQ(sent.form[0].second.size(), 64u);
+    EXPECT_EQ(Tool("push-token --data-dir " + folder.string() + Common()).exitCode, 0);
+    EXPECT_EQ(server.Last().form, sent.form) << "the same installation keeps its token";
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ApiToolTest, FailuresExitOneWithTheFailureValue) {

@@ -11,7 +11,9 @@
 #include "core/guid.h"
 #include "engine/async/task.h"
 #include "engine/json/json_impl.h"
+#include "engine/services/cloud_messaging.h"
 #include "engine/services/log.h"
+#include "engine/storage/persistent_folder.h"
 #include "engine/time/frame_loop.h"
 #include "server/backend_controller.h"
 #include "server/timeline_controller.h"
@@ -34,6 +36,7 @@ struct ApiOptions {
     std::optional<double> playedSeconds;
     float seconds = 0;
     std::vector<std::string> details;
+    std::string dataDir;
     bool noState = false, userOnly = false, teamOnly = false;
 };
 
@@ -121,6 +124,16 @@ public:
                 return 1;
             }
             return Finish(task.Result());
+        }
+        if (op == "push-token") {
+            // The token of this installation: kept in the persistent folder like the client's.
+            std::filesystem::path folder =
+                o_.dataDir.empty() ? engine::PersistentFolder::Path() : std::filesystem::path(o_.dataDir);
+            backend_.SetCloudMessaging(std::make_shared<engine::LocalCloudMessaging>(folder));
+            auto task = backend_.PushTokenAuthorize();
+            if (!RunUntilDone(task, o_.timeoutSeconds)) return TimedOut();
+            if (task.IsFaulted()) return 1;
+            return Done(true);
         }
         if (op == "remove") return Finish(Wait(backend_.RemoveUserData(o_.userId, o_.guid)));
         if (op == "timeline" || op == "timeline-all") {
@@ -268,6 +281,9 @@ CommandRunner AddApi(CLI::App& app) {
     details->add_option("DETAILS", o->details, "KEY=VALUE entries")->required();
     details->add_flag("--no-state", o->noState,
                       "Do not fetch the game state first (organizationName stays empty)");
+    add("push-token", "Register this installation's push token")
+        ->add_option("--data-dir", o->dataDir,
+                     "Folder that keeps the push token (default: the persistent folder)");
     add("remove", "Remove the player's data")->add_option("USERID", o->userId)->required();
     auto* timeline = add("timeline", "Fetch one timeline page");
     timeline->add_option("PAGE", o->page)->required();
