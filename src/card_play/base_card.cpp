@@ -1,11 +1,11 @@
 #include "card_play/base_card.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
-
-#include <fmt/format.h>
 
 #include "core/app_context.h"
 #include "core/config.h"
@@ -19,8 +19,10 @@
 #include "engine/ui/particle_system.h"
 #include "engine/ui/text.h"
 #include "localization/localization_provider.h"
+#include "model/game_state_model.h"
 #include "model/superpower_model.h"
 #include "object_storage/object_storage_helper.h"
+#include "server/metric_events.h"
 
 namespace kelvara::card_play {
 
@@ -67,7 +69,8 @@ bool ShowsSomething(const std::shared_ptr<engine::Sprite>& sprite) {
 
 // The part of the image with the rectangle's proportions, centred: the illustration covers its
 // box without being stretched.
-std::shared_ptr<engine::Sprite> CoverFitted(const std::shared_ptr<engine::Sprite>& sprite, engine::Vector2 box) {
+std::shared_ptr<engine::Sprite> CoverFitted(const std::shared_ptr<engine::Sprite>& sprite,
+                                            engine::Vector2 box) {
     if (!ShowsSomething(sprite) || box.x <= 0 || box.y <= 0) return sprite;
     engine::SpriteRect r = sprite->rect();
     float want = box.x / box.y, have = r.width / r.height;
@@ -105,6 +108,20 @@ void Tint(engine::SceneObject* decoration, engine::Color color) {
 
 BaseCardServices BaseCardServices::FromAppContext() {
     BaseCardServices s;
+    s.superpowerFromIndex = [](int number) -> std::shared_ptr<model::SuperpowerModel> {
+        auto* ctx = core::KelvaraAppContext::Instance();
+        if (!ctx || !ctx->HasGameStateModel()) return nullptr;
+        return ctx->GameStateModel().SuperpowerFromIndex(number);
+    };
+    s.cardFlipped = [] {
+        auto* ctx = core::KelvaraAppContext::Instance();
+        if (!ctx) return;
+        try {
+            ctx->Analytics().LogEvent(server::KelvaraAnalyticsEventType::FLIP_CARD);
+        } catch (const std::logic_error&) {
+            // Analytics not created yet (a card shown during start-up): nothing to record with.
+        }
+    };
     s.localize = [](const std::string& key) -> std::string {
         auto* ctx = core::KelvaraAppContext::Instance();
         if (!ctx || !ctx->HasLocalizationManager()) return key + "***";
@@ -137,7 +154,9 @@ std::shared_ptr<model::LocalizedCard> BaseCard::LocalizedCard() const {
     return cardState ? cardState->LocalizedCard : nullptr;
 }
 
-std::shared_ptr<model::CardModel> BaseCard::CardModel() const { return cardState ? cardState->Card : nullptr; }
+std::shared_ptr<model::CardModel> BaseCard::CardModel() const {
+    return cardState ? cardState->Card : nullptr;
+}
 
 void BaseCard::SetCardState(std::shared_ptr<model::CardState> value) {
     cardState = std::move(value);
@@ -161,7 +180,9 @@ void BaseCard::Awake() {
     flipCardOffsetY = 300;
 }
 
-void BaseCard::Start() { ResizeTexts(); }
+void BaseCard::Start() {
+    ResizeTexts();
+}
 
 void BaseCard::BindChildren() {
     engine::SceneObject* c = gameObject().Find("Content");
@@ -265,7 +286,8 @@ engine::Task<> BaseCard::UpdateCard() {
     SetLabel(creatorLabel, localize("card_author") + ":\n" + card->CreatedBy);
 
     // 6.
-    engine::Color secondary = superpowerSingsRenderer ? superpowerSingsRenderer->color() : engine::Color::white();
+    engine::Color secondary =
+        superpowerSingsRenderer ? superpowerSingsRenderer->color() : engine::Color::white();
     if (superpower) {
         engine::Color primary = core::Utility::ConvertFromHex(superpower->PrimaryColor);
         secondary = core::Utility::ConvertFromHex(superpower->SecondaryColor);
@@ -324,8 +346,9 @@ void BaseCard::SetRarity(engine::Color color) {
     } else {
         return;  // decorations already attached stay
     }
-    auto entry = std::find_if(config->rarityConfigs.begin(), config->rarityConfigs.end(),
-                              [rarity](const core::RarityProperties& p) { return static_cast<int>(p.rarity) == rarity; });
+    auto entry = std::find_if(
+        config->rarityConfigs.begin(), config->rarityConfigs.end(),
+        [rarity](const core::RarityProperties& p) { return static_cast<int>(p.rarity) == rarity; });
     if (entry == config->rarityConfigs.end()) return;
 
     for (auto* old : {frame.Get(), particles.Get(), blink.Get()})
@@ -348,7 +371,8 @@ void BaseCard::SetRarity(engine::Color color) {
         if (auto* p = core::Utility::LoadTemplate(entry->particles, {}, &gameObject())) {
             if (body) p->SetSiblingIndex(body->GetSiblingIndex() + 1);
             p->transform().SetLocalPosition(origin);
-            if (auto* emitter = p->GetComponentInChildren<engine::ParticleSystem>(true)) emitter->startColor = color;
+            if (auto* emitter = p->GetComponentInChildren<engine::ParticleSystem>(true))
+                emitter->startColor = color;
             particles = p->handle();
         }
     }
@@ -404,10 +428,14 @@ void BaseCard::FlipSide() {
 
 std::string BaseCard::FeedbackTemplatePath(model::FeedbackTypes feedback) {
     switch (feedback) {
-        case model::FeedbackTypes::BUTTONS_CHOICE: return "Prefabs/Feedback_Contents/FeedbackButtons";
-        case model::FeedbackTypes::OPEN_ANSWER: return "Prefabs/Feedback_Contents/FeedbackOpenAnswer";
-        case model::FeedbackTypes::NUMBERLINE_ANSWER: return "Prefabs/Feedback_Contents/FeedbackSlider";
-        case model::FeedbackTypes::NONE: break;
+        case model::FeedbackTypes::BUTTONS_CHOICE:
+            return "Prefabs/Feedback_Contents/FeedbackButtons";
+        case model::FeedbackTypes::OPEN_ANSWER:
+            return "Prefabs/Feedback_Contents/FeedbackOpenAnswer";
+        case model::FeedbackTypes::NUMBERLINE_ANSWER:
+            return "Prefabs/Feedback_Contents/FeedbackSlider";
+        case model::FeedbackTypes::NONE:
+            break;
     }
     return {};
 }

@@ -38,7 +38,8 @@ struct BaseCardServices {
     std::function<std::shared_ptr<model::SuperpowerModel>(int superPowerNumber)> superpowerFromIndex;
     std::function<std::string(const std::string& key)> localize;
     // An image or none for the illustration's name.
-    std::function<engine::Task<std::shared_ptr<engine::Sprite>>(std::optional<std::string> name)> illustration;
+    std::function<engine::Task<std::shared_ptr<engine::Sprite>>(std::optional<std::string> name)>
+        illustration;
     // None while the configuration is not loaded.
     std::function<const core::CardRarityConfigModel*()> rarityConfig;
     // Records the analytics event of a card turned to its back.

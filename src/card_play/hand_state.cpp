@@ -4,10 +4,14 @@ namespace kelvara::card_play {
 
 const char* ToString(HandState state) {
     switch (state) {
-        case HandState::DETAILED_VIEW: return "DETAILED_VIEW";
-        case HandState::DEFAULT_VIEW: return "DEFAULT_VIEW";
-        case HandState::TRANSITION_TO_DEFAULT_VIEW: return "TRANSITION_TO_DEFAULT_VIEW";
-        case HandState::TRANSITION_TO_DETAILED_VIEW: return "TRANSITION_TO_DETAILED_VIEW";
+        case HandState::DETAILED_VIEW:
+            return "DETAILED_VIEW";
+        case HandState::DEFAULT_VIEW:
+            return "DEFAULT_VIEW";
+        case HandState::TRANSITION_TO_DEFAULT_VIEW:
+            return "TRANSITION_TO_DEFAULT_VIEW";
+        case HandState::TRANSITION_TO_DETAILED_VIEW:
+            return "TRANSITION_TO_DETAILED_VIEW";
     }
     return "UNKNOWN";
 }

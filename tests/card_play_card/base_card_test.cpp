@@ -19,17 +19,21 @@ using std::chrono::hours;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-bool Active(const engine::Handle<engine::Image>& w) { return w && w->gameObject().activeSelf(); }
-bool Active(const engine::Handle<engine::Text>& w) { return w && w->gameObject().activeSelf(); }
+bool Active(const engine::Handle<engine::Image>& w) {
+    return w && w->gameObject().activeSelf();
+}
+bool Active(const engine::Handle<engine::Text>& w) {
+    return w && w->gameObject().activeSelf();
+}
 
 TEST(CardTimeFormatTest, MinutesWithAHalfForLeftoverSeconds) {
     struct Case {
         model::TimeSpan time;
         const char* shown;
     } cases[] = {
-        {seconds(30), "0,5 Min."},  {seconds(45), "0,5 Min."},   {seconds(60), "1 Min."},
-        {seconds(70), "1,5 Min."},  {seconds(90), "1,5 Min."},   {minutes(65), "65 Min."},
-        {hours(1), "60 Min."},      {hours(24) + seconds(60), "1 Min."},  // whole days are not counted
+        {seconds(30), "0,5 Min."}, {seconds(45), "0,5 Min."},           {seconds(60), "1 Min."},
+        {seconds(70), "1,5 Min."}, {seconds(90), "1,5 Min."},           {minutes(65), "65 Min."},
+        {hours(1), "60 Min."},     {hours(24) + seconds(60), "1 Min."},  // whole days are not counted
     };
     for (const auto& c : cases)
         EXPECT_EQ(BaseCard::FormatDisplayedTimeValue(c.time), c.shown) << c.time.count();
@@ -91,6 +95,20 @@ TEST_F(BaseCardTest, LanguageOfTheTextsFollowsTheProvider) {
     EXPECT_EQ(card->superpowerLabel->text(), "好奇心");
     EXPECT_EQ(card->singsLabel->text(), "5 积分");
     EXPECT_EQ(card->creatorLabel->text(), "卡片作者:\n李娜");
+}
+
+TEST_F(BaseCardTest, WithoutAnApplicationContextTheFaceShowsWhatItHas) {
+    engine::SceneObject* o = engine::Resources::Instantiate("Prefabs/Cards/CardFace", canvas);
+    auto* card = o->GetComponent<BaseCard>();
+    engine::LogCapture log;
+    CardSpec spec;
+    spec.rarity = model::CardRarity::Legendary;
+    card->SetCardState(MakeCardState(spec));
+    Frame();
+    EXPECT_EQ(card->titleLabel->text(), "Morning walk");
+    EXPECT_EQ(card->singsLabel->text(), "5 sings_on_card***");
+    EXPECT_FALSE(card->frame);
+    EXPECT_TRUE(log.Contains("Illustration is not loaded. Path: walk"));
 }
 
 TEST_F(BaseCardTest, UnknownSuperpowerStillFillsTheRestOfTheFace) {
@@ -298,7 +316,8 @@ TEST_F(BaseCardTest, QuizAndFeedbackVariantsHideTheBody) {
     fs::path root = fs::temp_directory_path() / ("cards_feedback_" + std::to_string(::getpid()));
     fs::create_directories(root / "Prefabs/Cards");
     fs::create_directories(root / "Prefabs/Feedback_Contents");
-    fs::copy_file(engine::Resources::Root() / "Prefabs/Cards/CardFace.json", root / "Prefabs/Cards/CardFace.json");
+    fs::copy_file(engine::Resources::Root() / "Prefabs/Cards/CardFace.json",
+                  root / "Prefabs/Cards/CardFace.json");
     std::ofstream(root / "Prefabs/Feedback_Contents/FeedbackButtons.json")
         << R"({"name": "Buttons", "rect": {"sizeDelta": [552, 400]}})";
     fs::path previous = engine::Resources::Root();

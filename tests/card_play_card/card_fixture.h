@@ -116,11 +116,15 @@ protected:
     BaseCardServices Services() {
         BaseCardServices s;
         s.superpowerFromIndex = [this](int n) { return gameState->SuperpowerFromIndex(n); };
-        s.localize = [this](const std::string& key) { return localization::LookUpTableText(texts, key, language); };
-        s.illustration = [this](std::optional<std::string> name) -> engine::Task<std::shared_ptr<engine::Sprite>> {
+        s.localize = [this](const std::string& key) {
+            return localization::LookUpTableText(texts, key, language);
+        };
+        s.illustration =
+            [this](std::optional<std::string> name) -> engine::Task<std::shared_ptr<engine::Sprite>> {
             requested.push_back(name.value_or(""));
             auto it = images.find(name.value_or(""));
-            if (it != images.end()) return engine::Task<std::shared_ptr<engine::Sprite>>::FromResult(it->second);
+            if (it != images.end())
+                return engine::Task<std::shared_ptr<engine::Sprite>>::FromResult(it->second);
             pending.emplace_back();
             return pending.back().GetTask();
         };
@@ -130,7 +134,8 @@ protected:
     }
 
     BaseCard* MakeCard(engine::SceneObject* parent = nullptr) {
-        engine::SceneObject* o = engine::Resources::Instantiate("Prefabs/Cards/CardFace", parent ? parent : canvas);
+        engine::SceneObject* o =
+            engine::Resources::Instantiate("Prefabs/Cards/CardFace", parent ? parent : canvas);
         EXPECT_NE(o, nullptr);
         if (!o) return nullptr;
         auto* card = o->GetComponent<BaseCard>();
@@ -160,8 +165,10 @@ protected:
                 };
                 engine::Color32 c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255};
                 float d = std::hypot(x - w * 0.5f, y - h * 0.55f);
-                if (d < h * 0.22f) c = {255, 255, 255, 255};
-                else if (d < h * 0.26f) c = {255, 255, 255, 140};
+                if (d < h * 0.22f)
+                    c = {255, 255, 255, 255};
+                else if (d < h * 0.26f)
+                    c = {255, 255, 255, 140};
                 tex->SetPixel(x, y, c);
             }
         return engine::Sprite::FromTexture(tex);

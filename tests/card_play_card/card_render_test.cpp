@@ -107,12 +107,14 @@ TEST_F(CardRenderTest, CardsOfEveryKind) {
     feedback.feedback = model::FeedbackTypes::BUTTONS_CHOICE;
     CardSpec back = Spec(2, 600, CardRarity::Epic, "tea");
     back.title = "Say thank you";
-    back.backSide = "A short, specific thank-you message is worth more than a long one. Name what the "
-                    "person did and what it changed for you.";
+    back.backSide =
+        "A short, specific thank-you message is worth more than a long one. Name what the "
+        "person did and what it changed for you.";
     CardSpec missing = Spec(3, 0, std::nullopt, "not_in_the_store");
     missing.title = "Picture still on its way";
 
-    rarity.rarityConfigs.push_back({CardRarity::Rare, "", "Prefabs/Rarity/RareBlink", "Prefabs/Rarity/RareParticles"});
+    rarity.rarityConfigs.push_back(
+        {CardRarity::Rare, "", "Prefabs/Rarity/RareBlink", "Prefabs/Rarity/RareParticles"});
     BaseCard* c1 = Place(legendary, 190, 290, 0.5f);
     c1->content->Find("FlipIcon")->SetActive(true);
     BaseCard* c2 = Place(rare, 540, 290, 0.5f);

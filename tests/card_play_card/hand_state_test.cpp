@@ -42,11 +42,14 @@ TEST(HandStateTest, ListenersHearEachChangeInOrderAndNothingForTheSameValue) {
     host.SetState(HandState::DETAILED_VIEW);
     host.SetState(HandState::TRANSITION_TO_DEFAULT_VIEW);
     host.SetState(HandState::DEFAULT_VIEW);
-    std::vector<std::pair<int, HandState>> expected{
-        {1, HandState::TRANSITION_TO_DETAILED_VIEW}, {2, HandState::TRANSITION_TO_DETAILED_VIEW},
-        {1, HandState::DETAILED_VIEW},               {2, HandState::DETAILED_VIEW},
-        {1, HandState::TRANSITION_TO_DEFAULT_VIEW},  {2, HandState::TRANSITION_TO_DEFAULT_VIEW},
-        {1, HandState::DEFAULT_VIEW},                {2, HandState::DEFAULT_VIEW}};
+    std::vector<std::pair<int, HandState>> expected{{1, HandState::TRANSITION_TO_DETAILED_VIEW},
+                                                    {2, HandState::TRANSITION_TO_DETAILED_VIEW},
+                                                    {1, HandState::DETAILED_VIEW},
+                                                    {2, HandState::DETAILED_VIEW},
+                                                    {1, HandState::TRANSITION_TO_DEFAULT_VIEW},
+                                                    {2, HandState::TRANSITION_TO_DEFAULT_VIEW},
+                                                    {1, HandState::DEFAULT_VIEW},
+                                                    {2, HandState::DEFAULT_VIEW}};
     EXPECT_EQ(heard, expected);
 }
 

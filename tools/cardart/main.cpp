@@ -36,7 +36,9 @@ float Segment(float x, float y, float ax, float ay, float bx, float by, float ha
     return std::hypot(px - dx * t, py - dy * t) - halfWidth;
 }
 
-float Coverage(float sd) { return std::clamp(0.5f - sd, 0.0f, 1.0f); }
+float Coverage(float sd) {
+    return std::clamp(0.5f - sd, 0.0f, 1.0f);
+}
 
 std::shared_ptr<engine::Texture2D> Draw(int w, int h, const std::function<float(float, float)>& alphaAt) {
     auto tex = engine::Texture2D::Create(w, h);
@@ -137,11 +139,13 @@ int main(int argc, char** argv) {
     // 9-slice panels: radius 24 (border 32 in the prefabs).
     ok &= Save(dir, "CardRounded",
                *Shape(96, 96, [](float x, float y) { return RoundedBox(x, y, 0, 0, 96, 96, 24, 24); }));
-    ok &= Save(dir, "BandTop", *Shape(96, 96, [](float x, float y) { return RoundedBox(x, y, 0, 0, 96, 96, 24, 0); }));
+    ok &= Save(dir, "BandTop",
+               *Shape(96, 96, [](float x, float y) { return RoundedBox(x, y, 0, 0, 96, 96, 24, 0); }));
     ok &= Save(dir, "BandBottom",
                *Shape(96, 96, [](float x, float y) { return RoundedBox(x, y, 0, 0, 96, 96, 0, 24); }));
     // Badge: a pill 72 high (border 34, so the stretched middle is never empty).
-    ok &= Save(dir, "Pill", *Shape(144, 72, [](float x, float y) { return RoundedBox(x, y, 0, 0, 144, 72, 36, 36); }));
+    ok &= Save(dir, "Pill",
+               *Shape(144, 72, [](float x, float y) { return RoundedBox(x, y, 0, 0, 144, 72, 36, 36); }));
     // Soft shadow: the card's rounded box blurred by 24 (border 64 in the prefab).
     ok &= Save(dir, "CardShadow", *Draw(160, 160, [](float x, float y) {
                    float sd = RoundedBox(x, y, 32, 32, 128, 128, 24, 24);
