@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "card_fixture.h"
+#include "card_play/card_hand_item.h"
+#include "card_play/card_hand_with_detail_view.h"
 #include "engine/services/log.h"
 #include "engine/ui/image.h"
 #include "engine/ui/particle_system.h"
@@ -109,6 +111,23 @@ TEST_F(BaseCardTest, WithoutAnApplicationContextTheFaceShowsWhatItHas) {
     EXPECT_EQ(card->singsLabel->text(), "5 sings_on_card***");
     EXPECT_FALSE(card->frame);
     EXPECT_TRUE(log.Contains("Illustration is not loaded. Path: walk"));
+}
+
+TEST_F(BaseCardTest, HandCardTemplateIsAFullFaceThatCatchesTouches) {
+    RegisterCardHandTypes();
+    engine::SceneObject* o = engine::Resources::Instantiate("Prefabs/CardHandItem", canvas);
+    ASSERT_NE(o, nullptr);
+    auto* card = o->GetComponent<BaseCard>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(dynamic_cast<CardHandItem*>(card), nullptr);
+    for (bool bound : {bool(card->titleLabel), bool(card->creatorLabel), bool(card->superpowerLabel),
+                       bool(card->singsLabel), bool(card->timeLabel), bool(card->descriptionLabel),
+                       bool(card->titleBackgroundRenderer), bool(card->authorBackgroundRenderer),
+                       bool(card->superpowerSingsRenderer), bool(card->timeImage),
+                       bool(card->timeSuperpowerSingsRenderer), bool(card->illustrationRenderer)})
+        EXPECT_TRUE(bound);
+    EXPECT_NE(o->Find("Content/FlipIcon"), nullptr);
+    EXPECT_TRUE(o->Find("Content/Body")->GetComponent<engine::Image>()->raycastTarget());
 }
 
 TEST_F(BaseCardTest, UnknownSuperpowerStillFillsTheRestOfTheFace) {
