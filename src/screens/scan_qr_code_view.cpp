@@ -100,7 +100,10 @@ void ScanQRCodeView::Scan() {
     if (buffer_.empty()) {
         int w = camera_->width(), h = camera_->height();
         if (w + h <= 0) return;
-        if (rawImageBackground) rawImageBackground->SetTexture(camera_->texture());
+        if (rawImageBackground) {
+            rawImageBackground->SetTexture(camera_->texture());
+            rawImageBackground->SetColor(engine::Color::white());  // dark until there is a picture
+        }
         isCamAvailable = true;
         bufferWidth_ = w;
         bufferHeight_ = h;
