@@ -11,6 +11,8 @@
 #include "engine/input/input.h"
 #include "engine/media/camera.h"
 #include "engine/media/qr_decoder.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderer.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -29,6 +31,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_types.h"
 #include "http_test_support.h"
+#include "localization/localization_provider.h"
 #include "localization/text_binding.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/game_data.h"
@@ -493,6 +496,98 @@ TEST_F(OnboardingTest, AvatarChooserAndTheChosenAvatarSurvivesTheJoin) {
     EXPECT_EQ(model_->PlayerAvatarPath(), kOwl);
     EXPECT_EQ(Form("playerAvatarPath"), kOwl);
     EXPECT_EQ(Form("userName"), "Ada");
+}
+
+// The demo content's texts in one language, as the game server hands them out.
+class DemoStrings : public localization::ILocalizationProvider {
+public:
+    void Init() override {}
+    bool IsReady() const override { return true; }
+    std::string GetLocalizedText(const std::optional<std::string>& key) override {
+        if (!key) return "***";
+        auto it = texts.find(*key);
+        return it != texts.end() ? it->second : *key + "***";
+    }
+    engine::Task<> LoadData(std::string, core::KelvaraAppContext*, std::optional<std::string>,
+                            std::function<void(bool)>) override {
+        co_return;
+    }
+    void Load(const std::string& language) {
+        texts.clear();
+        std::ifstream in(KELVARA_DEMO_STRINGS);
+        std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Entries are flat objects of strings: split on them rather than pull in a JSON reader here.
+        size_t pos = 0;
+        while ((pos = json.find('{', pos)) != std::string::npos) {
+            size_t end = json.find('}', pos);
+            std::string entry = json.substr(pos, end - pos);
+            auto field = [&](const std::string& name) {
+                size_t k = entry.find("\"" + name + "\":");
+                if (k == std::string::npos) return std::string();
+                size_t a = entry.find('"', k + name.size() + 3) + 1;
+                std::string out;
+                for (size_t i = a; i < entry.size() && entry[i] != '"'; ++i) {
+                    if (entry[i] == '\\' && i + 1 < entry.size()) ++i;
+                    out += entry[i];
+                }
+                return out;
+            };
+            texts[field("Key")] = field(language);
+            pos = end;
+        }
+        LocalizationLoaded().Invoke();
+    }
+    std::map<std::string, std::string> texts;
+};
+
+TEST_F(OnboardingTest, EveryScreenDrawnInEveryLanguage) {
+    auto renderer = engine::Renderer::Create({.headless = true, .width = 1080, .height = 1920});
+    ASSERT_TRUE(renderer);
+    fs::create_directories("screenshots/onboarding");
+    DemoStrings strings;
+    localization::SetBindingProviderOverride(&strings);
+    localization::InitAllBindings();
+    ASSERT_TRUE(RunUntil([&] { return View<UserCreationView>()->avatarIconCount() == 2; }));
+
+    auto draw = [&](const std::string& file) {
+        Wait(0.6);
+        renderer->BeginFrame({0xF6, 0xF1, 0xEA, 255});
+        engine::DrawScene(*renderer, scene_);
+        renderer->EndFrame();
+        EXPECT_TRUE(renderer->SaveScreenshot("screenshots/onboarding/" + file + ".png"));
+        return renderer->ReadPixels();
+    };
+    auto at = [](const std::vector<std::uint8_t>& px, int x, int yFromTop) {
+        size_t i = (static_cast<size_t>(yFromTop) * 1080 + static_cast<size_t>(x)) * 4;
+        return engine::Color32{px[i], px[i + 1], px[i + 2], px[i + 3]};
+    };
+    const engine::Color32 accent{0xFF, 0x5E, 0x24, 255};
+    for (const std::string language : {"En", "De", "Zh"}) {
+        strings.Load(language);
+        views_->Activate<WelcomeView>();
+        RunUntil([&] { return View<WelcomeView>()->buttonNextStep->gameObject().activeSelf(); });
+        Wait(1);
+        auto px = draw(language + "_WelcomeView");
+        EXPECT_EQ(at(px, 540, 1920 - 48 - 60), accent) << language;  // the new-game button
+
+        views_->Activate<CodeInputView>();
+        px = draw(language + "_CodeInputView");
+        EXPECT_EQ(at(px, 540, 1920 - 48 - 60), accent) << language;  // continue
+
+        views_->Activate<ScanQRCodeView>();
+        draw(language + "_ScanQRCodeView");
+
+        views_->Activate<UserCreationView>();
+        draw(language + "_UserCreationView");
+        View<UserCreationView>()->OpenAvatarChooser();
+        draw(language + "_UserCreationView_Avatars");
+        View<UserCreationView>()->CloseAvatarChooser().Forget();
+
+        View<UserCreationView>()->Deactivate();
+        views_->Activate<StartupLogoView>();
+        draw(language + "_StartupLogoView");
+    }
+    localization::SetBindingProviderOverride(nullptr);
 }
 
 }  // namespace
