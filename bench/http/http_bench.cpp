@@ -85,7 +85,9 @@ void BM_PumpedEightInFlight(benchmark::State& st) {
         while (transport.Pump() > 0) {
         }
     };
-    round();  // the first round opens the connections (about a second against this server)
+    // The first round opens eight connections at once; this server listens with a backlog of 5,
+    // so some SYNs are dropped and retried a second later. Only the reused connections are timed.
+    round();
     for (auto _ : st) {
         std::vector<engine::Task<engine::HttpResponse>> tasks;
         for (int i = 0; i < 8; ++i) tasks.push_back(engine::WebRequest::Get(url).SendAsync());
