@@ -99,14 +99,17 @@ void Icons(const std::filesystem::path& dir) {
         }
         return d;
     });
-    // Teams: two people.
+    // Teams: two people, the one in front cut out of the one behind.
     Draw(dir, "IconTeams", n, n, [&](float x, float y) {
-        auto person = [&](float px, float scale) {
-            float head = Circle(x, y, px, 34 * scale + (1 - scale) * 40, 11 * scale);
-            float body = RoundedRect(x, y, px, 70, 19 * scale, 16 * scale, 14 * scale);
+        auto person = [&](float px, float py, float s) {
+            float head = Circle(x, y, px, py - 20 * s, 11 * s);
+            // Shoulders: the upper half of a disc.
+            float body = std::max(Circle(x, y, px, py + 26 * s, 24 * s), y - (py + 26 * s));
             return Union(head, body);
         };
-        return Union(person(34, 0.85f), Subtract(person(60, 1.0f), person(34, 0.85f) - 4) );
+        float front = person(56, 48, 1.0f);
+        float back = person(34, 42, 0.85f);
+        return Union(front, Subtract(back, front - 5));
     });
     // Profile: one person in a circle.
     Draw(dir, "IconProfile", n, n, [&](float x, float y) {

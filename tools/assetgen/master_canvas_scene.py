@@ -166,7 +166,7 @@ def master_canvas_parts():
         node("Background", full(), [image(PANEL, **PANEL24)]),
         node("Track", at([0.5, 0.5], [0, 24], [128, 128]), [image(DIVIDER, "Sprites/Ring")]),
         node("Spinner", at([0.5, 0.5], [0, 24], [128, 128]), [image(ACCENT, "Sprites/Spinner")]),
-        node("Label", at([0.5, 0], [0, 52], [256, 40]), [text("Loading", 28, SECONDARY, wrap=False)]),
+        node("Label", at([0.5, 0], [0, 40], [256, 56]), [text("Loading", 28, SECONDARY, wrap=False)]),
     ])])
 
     dialogs = node("OverlayCanvas", full(), [comp("Engine.UI.Canvas", overrideSorting=True, sortingOrder=40)], [
@@ -174,14 +174,16 @@ def master_canvas_parts():
         dialog("NoInternetDialog", "No internet", "Please check your connection and try again.", "Try again"),
     ])
 
+    # The toast slides up to just under the status area and the return button's row.
     toast = node("ToastCanvas", full(), [comp("Engine.UI.Canvas", overrideSorting=True, sortingOrder=45)], [
-        node("Toast", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                       "anchoredPosition": [0, -96], "sizeDelta": [984, 120]}, [
-            image("#2E9E6A", raycast=False, **PILL),
-            comp("Zemora.KelvaraApp.Notifications.PopUpLocal"),
-        ], [node("Text", full(48, 0, 48, 0), [text("", 36, PANEL, bold=True, min_size=28)])], active=False)])
+        node("ToastArea", full(0, 0, 0, 96), [], [
+            node("Toast", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+                           "anchoredPosition": [0, -120], "sizeDelta": [984, 120]}, [
+                image("#2E9E6A", raycast=False, **PILL),
+                comp("Zemora.KelvaraApp.Notifications.PopUpLocal"),
+            ], [node("Text", full(48, 0, 48, 0), [text("", 36, PANEL, bold=True, min_size=28)])], active=False)])])
 
-    window = node("Window", at([0.5, 0.5], [0, 0], [936, 720]), [], [
+    window = node("Window", at([0.5, 0.5], [0, 0], [936, 640]), [], [
         shadow(),
         node("Panel", full(), [image(PANEL, raycast=True, **PANEL24)]),
         node("Title", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
