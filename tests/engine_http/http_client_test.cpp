@@ -117,7 +117,8 @@ TEST_F(HttpClientTest, TimeoutIsAConnectionError) {
     auto start = std::chrono::steady_clock::now();
     HttpResponse r = Await(WebRequest::Get(server.Url() + "slow").SetTimeouts({1.0, 0.3}).SendAsync());
     EXPECT_EQ(r.kind, HttpResultKind::ConnectionError);
-    EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    // The generic text: the detailed one would name the host and port.
+    EXPECT_EQ(r.error, "Timeout was reached");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 

@@ -433,7 +433,7 @@ TEST_F(BackendControllerTest, FailuresGiveTheFailureValue) {
         bool needsReading;
     };
     const std::vector<Kind> kinds = {
-        {"refused", {}, "Failed to connect to 127.0.0.1 port", false},
+        {"refused", {}, "Couldn't connect to server", false},
         {"500", {500, "{\"IsLoggedIn\":true}"}, "HTTP/1.1 500 Internal Server Error", false},
         {"html",
          {200, "<!DOCTYPE html><html><body>Gateway</body></html>", "text/html"},

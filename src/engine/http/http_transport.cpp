@@ -61,7 +61,6 @@ struct HttpTransport::Impl {
         HttpRequestMessage request;
         HttpResponse response;
         Completion completion;
-        char errorBuffer[CURL_ERROR_SIZE] = {};
         bool canceled = false;
     };
 
@@ -116,7 +115,9 @@ struct HttpTransport::Impl {
         if (code != CURLE_OK) {
             r.kind = HttpResultKind::ConnectionError;
             r.status = 0;
-            r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+            // The generic text: the detailed one names the host and port, deployment values that
+            // stay out of logs.
+            r.error = curl_easy_strerror(code);
             return;
         }
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
@@ -153,7 +154,6 @@ HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Compl
     curl_easy_setopt(e, CURLOPT_URL, req.uri.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
