@@ -273,8 +273,10 @@ void CardsGallery::AddCards(const std::vector<std::shared_ptr<kelvara::model::IS
   cards.clear();
   for (Card* c : gameObject().GetComponentsInChildren<Card>(true))
     if (&c->gameObject() != &gameObject()) cards.emplace_back(c);
-  for (size_t i = 0; i < list.size(); ++i) {
-    const auto& record = list[i];
+  // Cards are filled in order of the valid records, so a skipped record leaves no stale card
+  // in front of the others.
+  size_t i = 0;
+  for (const auto& record : list) {
     if (!record || !record->IsValid()) {
       engine::Log::Warning("Data is not valid " + RecordText(record.get()));
       continue;
@@ -282,6 +284,7 @@ void CardsGallery::AddCards(const std::vector<std::shared_ptr<kelvara::model::IS
     if (cards.size() < i + 1) CreateCard();
     if (cards.empty()) return;
     Card* card = cards[std::min(i, cards.size() - 1)].Get();
+    ++i;
     if (!card) continue;
     card->Populate(record);
     card->SetToDefault();
