@@ -27,6 +27,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/input_script.h"
 #include "engine/ui/ui_types.h"
+#include "card_play/base_card.h"
 #include "localization/localization_provider.h"
 #include "object_storage/object_storage_helper.h"
 #include "screens/views_controller.h"
@@ -46,6 +47,7 @@ void RegisterTypes() {
     engine::TypeRegistry::Instance().RegisterComponent<dravel::ObjectStorageHelper>(
         dravel::ObjectStorageHelper::kFullTypeName);
     kelvara::screens::RegisterScreensTypes();
+    kelvara::card_play::RegisterCardFaceTypes();
 }
 
 int Run(const ClientOptions& o) {
@@ -108,7 +110,23 @@ int Run(const ClientOptions& o) {
     }
 
     // The script ends the run with its own exit code (0 passed, 1 failed).
-    if (script) script->Hook();
+    if (script) {
+        engine::InputScript::Callbacks callbacks;
+        callbacks.isScreenShown = [](const std::string& viewType) {
+            auto* views = kelvara::screens::ViewsController::Current();
+            auto* current = views ? views->CurrentlyActiveView() : nullptr;
+            return current && kelvara::screens::ExactTypeName(*current) == viewType;
+        };
+        callbacks.currentScreen = []() -> std::string {
+            auto* views = kelvara::screens::ViewsController::Current();
+            auto* current = views ? views->CurrentlyActiveView() : nullptr;
+            return current ? kelvara::screens::ExactTypeName(*current) : std::string("no screen");
+        };
+        callbacks.background = [] { engine::Application::SetPaused(true); };
+        callbacks.foreground = [] { engine::Application::SetPaused(false); };
+        script->SetCallbacks(std::move(callbacks));
+        script->Hook();
+    }
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();

@@ -8,7 +8,9 @@
 #include "core/config.h"
 #include "core/utility.h"
 #include "engine/scene/scene_object.h"
+#include "engine/services/cloud_messaging.h"
 #include "engine/services/log.h"
+#include "engine/storage/persistent_folder.h"
 #include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/game_data.h"
@@ -16,6 +18,7 @@
 #include "server/data_provider.h"
 #include "server/metric_events.h"
 #include "object_storage/object_storage_helper.h"
+#include "screens/views_controller.h"
 
 namespace kelvara::core {
 namespace {
@@ -33,8 +36,8 @@ KelvaraAppContext::~KelvaraAppContext() = default;
 void KelvaraAppContext::Init() {
     // Later constructors read what earlier steps set, so the order is fixed. Steps whose
     // services are not part of the program yet take their place here when they are:
-    //  3. Views (same object), 10. CloudPush, 12. TutorialController ("MasterCanvas/Tutorial"),
-    // 13. TutorialHintsController (same object).
+    // 10. CloudPush, 12. TutorialController ("MasterCanvas/Tutorial"), 13. TutorialHintsController
+    // (same object).
 
     // 1.
     s_instance = engine::Handle<KelvaraAppContext>(this);
@@ -42,12 +45,18 @@ void KelvaraAppContext::Init() {
     auto* config = gameObject().GetComponent<core::Config>();
     if (!config) throw std::runtime_error("No Config component on " + gameObject().Path());
     config_ = engine::Handle<core::Config>(config);
+    // 3.
+    auto* views = gameObject().GetComponent<screens::ViewsController>();
+    if (!views) throw std::runtime_error("No ViewsController component on " + gameObject().Path());
+    views_ = engine::Handle<screens::ViewsController>(views);
     // 4.
     audioProvider_ = CreateAudioProviderInstance();
     // 5. Loads (or creates) the user's GUID.
     userDataStorage_ = std::make_unique<model::FileSystemUserDataStorage>();
     // 6. Its API client takes the GUID and the base URL now, so 2 and 5 come first.
+    cloudMessaging_ = std::make_shared<engine::LocalCloudMessaging>(engine::PersistentFolder::Path());
     gameStateModel_ = std::make_unique<model::GameStateModel>();
+    gameStateModel_->backendController().SetCloudMessaging(cloudMessaging_);
     // 7.
     auto* storage = gameObject().GetComponent<dravel::ObjectStorageHelper>();
     if (!storage) throw std::runtime_error("No ObjectStorageHelper component on " + gameObject().Path());
@@ -111,5 +120,7 @@ model::BackendGameDataStorage& KelvaraAppContext::GameDataStorage() const {
 }
 server::IDataProvider& KelvaraAppContext::DataProvider() const { return Required(dataProvider_.get(), "DataProvider"); }
 server::KelvaraAnalytics& KelvaraAppContext::Analytics() const { return Required(analytics_.get(), "Analytics"); }
+
+screens::ViewsController& KelvaraAppContext::Views() const { return Required(views_.Get(), "Views"); }
 
 }  // namespace kelvara::core

@@ -8,6 +8,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 
+namespace engine {
+class CloudMessaging;
+}
 namespace kelvara::model {
 class FileSystemUserDataStorage;
 class GameStateModel;
@@ -25,6 +28,9 @@ class ILocalizationProvider;
 }
 namespace dravel {
 class ObjectStorageHelper;
+}
+namespace kelvara::screens {
+class ViewsController;
 }
 
 namespace kelvara::core {
@@ -57,7 +63,11 @@ public:
     localization::ILocalizationProvider& LocalizationManager() const;
     audio::IAudioProvider& AudioProvider() const;
     core::Config& Config() const;
+    screens::ViewsController& Views() const;
     model::GameStateModel& GameStateModel() const;
+    // The device's cloud-messaging client (push token, data messages), shared by the API client
+    // and the push provider.
+    const std::shared_ptr<engine::CloudMessaging>& CloudMessagingClient() const { return cloudMessaging_; }
     model::BackendGameDataStorage& GameDataStorage() const;
     server::IDataProvider& DataProvider() const;
     server::KelvaraAnalytics& Analytics() const;
@@ -68,10 +78,12 @@ private:
     static inline engine::Handle<KelvaraAppContext> s_instance;
 
     engine::Handle<core::Config> config_;
+    engine::Handle<screens::ViewsController> views_;
     engine::Handle<dravel::ObjectStorageHelper> objectStorageHelper_;
     std::shared_ptr<audio::IAudioProvider> audioProvider_;
     std::unique_ptr<model::FileSystemUserDataStorage> userDataStorage_;
     std::shared_ptr<localization::ILocalizationProvider> localizationManager_;
+    std::shared_ptr<engine::CloudMessaging> cloudMessaging_;
     std::unique_ptr<model::GameStateModel> gameStateModel_;
     std::unique_ptr<model::BackendGameDataStorage> gameDataStorage_;
     std::shared_ptr<server::IDataProvider> dataProvider_;

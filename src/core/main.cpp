@@ -16,6 +16,8 @@
 #include "model/file_system_user_data_storage.h"
 #include "model/stored_settings_x.h"
 #include "screens/master_canvas_setup.h"
+#include "screens/startup_logo_view.h"
+#include "screens/welcome_view.h"
 #include "screens/views_controller.h"
 #include "model/game_data.h"
 #include "model/game_state_model.h"
@@ -73,10 +75,8 @@ engine::Task<void> Main::Init() {
     // 10.
     context->ObjectStorageHelper().Init();
     // 11.
-    if (auto* views = appContext->GetComponent<screens::ViewsController>()) {
-        views->Init();
-        views->DeactivateAllViews();
-    }
+    context->Views().Init();
+    context->Views().DeactivateAllViews();
     // 12. The tutorial and its hints join here with their components.
 
     // 13.
@@ -124,7 +124,11 @@ void Main::StartGame() {
     engine::files::CreateDirectories(context->FileSystemUserDataStorage().LocalCacheFolder);
     // 3.
     context->GameDataStorage().GameData();
-    // 4. The first screen (start-up logo or welcome) follows with the onboarding screens.
+    // 4. The start-up logo screen when a logo is there, else the welcome screen.
+    auto& views = context->Views();
+    auto* logo = views.GetView<screens::StartupLogoView>();
+    if (logo && logo->LogoFileExists()) views.Activate<screens::StartupLogoView>();
+    else views.Activate<screens::WelcomeView>();
     started_ = true;
 }
 

@@ -20,7 +20,6 @@ GameStateModel::GameStateModel(GameStateModelContext context) : context_(std::mo
     backendController_ = std::make_unique<server::BackendController>(transport);
     backendController_->SetAppContext(context_.apiBaseUrl, UserGuid(), language);
     timelineController_->SetContext(context_.apiBaseUrl, [this] { return Database; }, [this] { return UserGuid(); });
-    backendController_->ReconnectRequested.Add([this] { ReconnectRequested.Invoke(); });
     // 3.
     CachePath = "cache";
     language_ = language;

@@ -49,7 +49,8 @@ public:
     GameStateModel();
     explicit GameStateModel(GameStateModelContext context);
 
-    // Raised when a failed refresh wants the reconnect screen (the view framework shows it).
+    // Raised when a failed refresh wants the reconnect screen (the view framework shows it; it
+    // listens to the API client's own requests as well).
     engine::Event<> ReconnectRequested;
 
     // Owned objects.

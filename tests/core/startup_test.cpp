@@ -17,6 +17,7 @@
 #include "model/file_system_user_data_storage.h"
 #include "model/setting_switches.h"
 #include "object_storage/object_storage_helper.h"
+#include "screens/views_controller.h"
 #include "server/connectivity.h"
 #include "server/register_server_types.h"
 #include "test_support.h"
@@ -56,6 +57,7 @@ protected:
             appContext->AddComponent<KelvaraAppContext>();
             appContext->AddComponent<Config>();
             appContext->AddComponent<dravel::ObjectStorageHelper>();
+            appContext->AddComponent<screens::ViewsController>();
             auto* configuration = scene.CreateObject("Configuration");
             scene.CreateObject("CheckInternet", configuration)->AddComponent<server::CheckInternet>();
         }

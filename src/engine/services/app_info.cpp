@@ -24,6 +24,8 @@ struct State {
     std::function<void()> reloader;
     std::function<bool(const std::string&)> opener;
     std::function<void(int)> quit;
+    Event<bool> pauseChanged;
+    bool paused = false;
 };
 State& S() {
     static State s;
@@ -91,6 +93,14 @@ void Application::Quit(int exitCode) {
     else Log::Warning("Quit asked for, but no frame loop runs");
 }
 void Application::SetQuitHandler(std::function<void(int)> quit) { S().quit = std::move(quit); }
+
+Event<bool>& Application::PauseChanged() { return S().pauseChanged; }
+bool Application::isPaused() { return S().paused; }
+void Application::SetPaused(bool paused) {
+    if (S().paused == paused) return;
+    S().paused = paused;
+    S().pauseChanged.Invoke(paused);
+}
 
 void Application::ReloadScene() {
     if (S().reloader) S().reloader();

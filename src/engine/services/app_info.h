@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/services/event.h"
+
 namespace engine {
 
 enum class DeviceType { Unknown, Handheld, Console, Desktop };
@@ -36,6 +38,11 @@ public:
     // Reloads the main scene; the app installs how.
     static void ReloadScene();
     static void SetSceneReloader(std::function<void()> reloader);
+    // The app goes to the background (true) or comes back (false): window focus, or a script.
+    static Event<bool>& PauseChanged();
+    static bool isPaused();
+    static void SetPaused(bool paused);  // raises PauseChanged when it changes
+
     // Opens the address in the desktop's browser; false when nothing could open it.
     static bool OpenURL(const std::string& url);
     static void SetUrlOpener(std::function<bool(const std::string&)> opener);
