@@ -243,8 +243,22 @@ void BaseCardHand::SortChildren() {
     // Hidden cards are not drawn, so the shown ones take the last drawing positions (in
     // order, the top card in front): the same picture as giving them the first positions,
     // without moving every hidden card along the children list.
-    for (CardHandItem* c : order) c->gameObject().SetAsLastSibling();
-    if (CardHandItem* top = CurrentTopCard()) top->gameObject().SetAsLastSibling();
+    CardHandItem* top = CurrentTopCard();
+    if (top && !top->IsHidden()) {
+        order.erase(std::remove(order.begin(), order.end(), top), order.end());
+        order.push_back(top);
+    }
+    // Moving a child costs a search of the whole list; most steps keep the order, so the
+    // cards are moved only when the tail of the children differs from it.
+    engine::SceneObject& self = CachedSceneObject();
+    const int count = self.childCount();
+    const int k = static_cast<int>(order.size());
+    bool inPlace = k <= count;
+    for (int j = 0; inPlace && j < k; ++j)
+        inPlace = self.GetChild(count - k + j) == &order[static_cast<size_t>(j)]->gameObject();
+    if (!inPlace)
+        for (CardHandItem* c : order) c->gameObject().SetAsLastSibling();
+    if (top && top->IsHidden()) top->gameObject().SetAsLastSibling();
     CardsSorted.Invoke();
 }
 
