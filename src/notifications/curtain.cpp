@@ -6,7 +6,9 @@
 
 namespace kelvara::notifications {
 
-engine::Image* Curtain::image() const { return gameObject().GetComponent<engine::Image>(); }
+engine::Image* Curtain::image() const {
+    return gameObject().GetComponent<engine::Image>();
+}
 
 float Curtain::alpha() const {
     auto* img = image();
@@ -60,6 +62,8 @@ void Curtain::FadingOutCurtainFinished() {
     if (FadingOutFinished.Count() > 0) FadingOutFinished();
 }
 
-void Curtain::OnPointerClick(engine::PointerEventData&) { onClick(); }
+void Curtain::OnPointerClick(engine::PointerEventData&) {
+    onClick();
+}
 
 }  // namespace kelvara::notifications

@@ -32,7 +32,8 @@ void SetLocalizedKey(engine::Text& text, const std::string& key) {
 
 void SetPlainText(engine::Text& text, const std::string& value) {
     // Drop the key, or the next load of texts would write over the plain text.
-    if (auto* binding = text.gameObject().GetComponent<localization::TextLocalization>()) binding->SetLocalizationKey("");
+    if (auto* binding = text.gameObject().GetComponent<localization::TextLocalization>())
+        binding->SetLocalizationKey("");
     text.SetText(value);
 }
 
@@ -71,7 +72,9 @@ void PopUp::Init() {
     SetCanvasEnabled(false);
 }
 
-bool PopUp::IsCanvasEnabled() const { return _popUpCanvas && _popUpCanvas->activeSelf(); }
+bool PopUp::IsCanvasEnabled() const {
+    return _popUpCanvas && _popUpCanvas->activeSelf();
+}
 
 void PopUp::SetCanvasEnabled(bool enabled) {
     if (!_popUpCanvas) return;
@@ -181,8 +184,9 @@ void PopUpLocal::Show() {
     const float ownHeight = rect.rect().height;
     engine::Handle<PopUpLocal> self(this);
     sequence_ = engine::Sequence::Create();
-    sequence_.Append(engine::TweenAnchoredPosition(rect, {rect.anchoredPosition().x, -ownHeight}, MoveDuration)
-                         .SetEase(engine::TweenEase::InOutSine))
+    sequence_
+        .Append(engine::TweenAnchoredPosition(rect, {rect.anchoredPosition().x, -ownHeight}, MoveDuration)
+                    .SetEase(engine::TweenEase::InOutSine))
         .AppendInterval(StayDuration)
         .AppendCallback([self] {
             if (self) self->Hide();
@@ -198,7 +202,8 @@ void PopUpLocal::Hide() {
 void PopUpLocal::Test() {
     engine::RectTransform& rect = transform();
     const auto safe = engine::Application::safeArea();
-    const float y = safe.height - static_cast<float>(engine::Application::screenHeight()) - rect.rect().height / 2 - 25;
+    const float y =
+        safe.height - static_cast<float>(engine::Application::screenHeight()) - rect.rect().height / 2 - 25;
     rect.SetAnchoredPosition({rect.anchoredPosition().x, y});
 }
 

@@ -21,10 +21,10 @@ struct PopUpNotificationInfo : BaseNotificationInfo {
     std::function<void()> okeyClick;
 
     PopUpNotificationInfo() = default;
-    PopUpNotificationInfo(bool justAccept_, std::string title_, std::string text_, std::string confirmTxt_ = {},
-                          std::string cancelTxt_ = {}, std::string okeyTxt_ = {},
-                          std::function<void()> confirmClick_ = {}, std::function<void()> cancelClick_ = {},
-                          std::function<void()> okeyClick_ = {})
+    PopUpNotificationInfo(bool justAccept_, std::string title_, std::string text_,
+                          std::string confirmTxt_ = {}, std::string cancelTxt_ = {},
+                          std::string okeyTxt_ = {}, std::function<void()> confirmClick_ = {},
+                          std::function<void()> cancelClick_ = {}, std::function<void()> okeyClick_ = {})
         : BaseNotificationInfo{std::move(title_), std::move(text_)},
           justAccept(justAccept_),
           confirmTxt(std::move(confirmTxt_)),

@@ -13,8 +13,8 @@ bool PopUpPreviewShortcut::ShowPreview() {
     PopUp* popUp = PopUp::Instance();
     if (!popUp) return false;
     // The reset question: the longest confirm-and-cancel content the game has, in every language.
-    PopUpNotificationInfo info(false, "reset_title", "reset_text", "reset_confirm_text", "reset_cancel_text", "",
-                               [] { engine::Log::Info("Pop-up preview: confirmed"); });
+    PopUpNotificationInfo info(false, "reset_title", "reset_text", "reset_confirm_text", "reset_cancel_text",
+                               "", [] { engine::Log::Info("Pop-up preview: confirmed"); });
     popUp->Show(info, false);
     return true;
 }

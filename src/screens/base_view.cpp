@@ -18,7 +18,8 @@ using tiralo::ScreenTransitionController;
 std::string ExactTypeName(const engine::Object& object) {
     const char* mangled = typeid(object).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
@@ -37,10 +38,16 @@ ScreenTransitionController& BaseView::ScreenTransitionController() {
     return *transition_;
 }
 
-core::Config& BaseView::Config() const { return *core::Config::Instance(); }
+core::Config& BaseView::Config() const {
+    return *core::Config::Instance();
+}
 
-void BaseView::Activate() { ActivateAsync().Forget(); }
-void BaseView::Deactivate() { DeactivateAsync().Forget(); }
+void BaseView::Activate() {
+    ActivateAsync().Forget();
+}
+void BaseView::Deactivate() {
+    DeactivateAsync().Forget();
+}
 
 engine::Task<> BaseView::ActivateAsync() {
     ++activations_;
@@ -57,6 +64,8 @@ engine::Task<> BaseView::DeactivateAsync() {
     if (activations == activations_) OnDeactivated();
 }
 
-void BaseView::OnDeactivated() { CachedSceneObject().SetActive(false); }
+void BaseView::OnDeactivated() {
+    CachedSceneObject().SetActive(false);
+}
 
 }  // namespace kelvara::screens

@@ -38,7 +38,8 @@ public:
 class INotificationMessageTarget {
 public:
     virtual ~INotificationMessageTarget() = default;
-    virtual void ShowNotification(int notificationType, const notifications::PopUpNotificationInfo& notificationInfo,
+    virtual void ShowNotification(int notificationType,
+                                  const notifications::PopUpNotificationInfo& notificationInfo,
                                   bool skipLocalization) = 0;
 };
 

@@ -8,8 +8,12 @@
 
 namespace kelvara::screens {
 
-engine::Button* ReturnButton::button() const { return gameObject().GetComponent<engine::Button>(); }
-engine::Image* ReturnButton::image() const { return gameObject().GetComponent<engine::Image>(); }
+engine::Button* ReturnButton::button() const {
+    return gameObject().GetComponent<engine::Button>();
+}
+engine::Image* ReturnButton::image() const {
+    return gameObject().GetComponent<engine::Image>();
+}
 
 void ReturnButton::Activate(BaseView* view) {
     if (auto* b = button()) {
@@ -23,7 +27,9 @@ void ReturnButton::Activate(BaseView* view) {
     Fade(1, FadeInDuration, false).Forget();
 }
 
-void ReturnButton::Deactivate() { Fade(0, FadeOutDuration, true).Forget(); }
+void ReturnButton::Deactivate() {
+    Fade(0, FadeOutDuration, true).Forget();
+}
 
 engine::Task<> ReturnButton::Fade(float to, float duration, bool hideAtEnd) {
     // A new fade replaces the running one, so a late fade-out never hides a shown button.

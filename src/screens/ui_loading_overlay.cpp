@@ -17,9 +17,13 @@ void UILoadingOverlay::Awake() {
     SetDrawn(false);
 }
 
-void UILoadingOverlay::Init() { s_current = engine::Handle<UILoadingOverlay>(this); }
+void UILoadingOverlay::Init() {
+    s_current = engine::Handle<UILoadingOverlay>(this);
+}
 
-bool UILoadingOverlay::IsDrawn() const { return drawn_; }
+bool UILoadingOverlay::IsDrawn() const {
+    return drawn_;
+}
 
 void UILoadingOverlay::SetDrawn(bool drawn) {
     drawn_ = drawn;

@@ -12,7 +12,8 @@ namespace kelvara::screens {
 
 bool ViewStackController::IsIgnored(const engine::Component* entry) const {
     if (!entry) return false;
-    return std::find(viewsToIgnore.begin(), viewsToIgnore.end(), ExactTypeName(*entry)) != viewsToIgnore.end();
+    return std::find(viewsToIgnore.begin(), viewsToIgnore.end(), ExactTypeName(*entry)) !=
+           viewsToIgnore.end();
 }
 
 void ViewStackController::AddView(engine::Component* visitedScreen) {

@@ -29,7 +29,8 @@ public:
 
     std::vector<engine::Handle<engine::Component>> viewStack;  // the top is the back
     engine::Handle<engine::Component> currentView;
-    const std::vector<std::string> viewsToIgnore{"WelcomeView", "UserCreationView", "ReconnectView", "CodeInputView"};
+    const std::vector<std::string> viewsToIgnore{"WelcomeView", "UserCreationView", "ReconnectView",
+                                                 "CodeInputView"};
     bool suspendStack = false;
     double lastActionTime = 0;
 

@@ -3,16 +3,16 @@
 #include <stdexcept>
 
 #include "core/app_context.h"
-#include "model/challenge_model.h"
-#include "model/game_data.h"
-#include "model/game_state_model.h"
-#include "server/backend_controller.h"
-#include "server/metric_events.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
 #include "engine/services/log.h"
+#include "model/challenge_model.h"
+#include "model/game_data.h"
+#include "model/game_state_model.h"
 #include "notifications/pop_up_preview.h"
+#include "server/backend_controller.h"
+#include "server/metric_events.h"
 
 namespace kelvara::screens {
 
@@ -47,7 +47,8 @@ void ViewsController::BindContextServices() {
             auto* ctx = core::KelvaraAppContext::Instance();
             if (!ctx) return;
             try {
-                ctx->Analytics().LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED, {{"screen", screen}});
+                ctx->Analytics().LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED,
+                                          {{"screen", screen}});
             } catch (const std::logic_error&) {
                 // The analytics service comes last in the context's set-up; before it nothing is recorded.
             }
@@ -80,7 +81,9 @@ BaseView* ViewsController::GetViewByTypeName(std::string_view typeName) const {
     return nullptr;
 }
 
-void ViewsController::ActivateByTypeName(std::string_view typeName) { ActivateFound(GetViewByTypeName(typeName)); }
+void ViewsController::ActivateByTypeName(std::string_view typeName) {
+    ActivateFound(GetViewByTypeName(typeName));
+}
 
 void ViewsController::ActivateFound(BaseView* view) {
     if (!view) {
@@ -151,8 +154,10 @@ void ViewsController::ConnectReconnectRequests(engine::Event<>& requests) {
 }
 
 void ViewsController::ActivateViewObject(engine::SceneObject& object) {
-    if (auto* view = object.GetComponent<BaseView>()) Activate(view);
-    else engine::Log::Warning("View is null.");
+    if (auto* view = object.GetComponent<BaseView>())
+        Activate(view);
+    else
+        engine::Log::Warning("View is null.");
 }
 
 engine::SceneObject* ViewsController::CurrentViewObject() const {
@@ -160,7 +165,9 @@ engine::SceneObject* ViewsController::CurrentViewObject() const {
     return current ? &current->gameObject() : nullptr;
 }
 
-bool ViewsController::IsMultiplayerChallenge() const { return isMultiplayerChallenge ? isMultiplayerChallenge() : true; }
+bool ViewsController::IsMultiplayerChallenge() const {
+    return isMultiplayerChallenge ? isMultiplayerChallenge() : true;
+}
 
 void RegisterScreensTypes() {
     auto& registry = engine::TypeRegistry::Instance();

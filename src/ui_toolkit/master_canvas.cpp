@@ -6,13 +6,17 @@
 
 namespace tiralo {
 
-engine::Canvas* MasterCanvas::canvas() const { return gameObject().GetComponent<engine::Canvas>(); }
+engine::Canvas* MasterCanvas::canvas() const {
+    return gameObject().GetComponent<engine::Canvas>();
+}
 
-engine::Vector2 MasterCanvas::ReferenceResolution() const { return scene().referenceResolution(); }
+engine::Vector2 MasterCanvas::ReferenceResolution() const {
+    return scene().referenceResolution();
+}
 
 engine::Vector2 MasterCanvas::Size() const {
-  engine::Rect r = transform().rect();
-  return {r.width, r.height};
+    engine::Rect r = transform().rect();
+    return {r.width, r.height};
 }
 
 }  // namespace tiralo

@@ -11,15 +11,15 @@ class Canvas;
 namespace tiralo {
 
 class MasterCanvas : public kelvara::core::SoleInstance<MasterCanvas> {
- public:
-  static constexpr const char* kFullTypeName = "TiraloUI.MasterCanvas";
+public:
+    static constexpr const char* kFullTypeName = "TiraloUI.MasterCanvas";
 
-  engine::Canvas* canvas() const;
-  // The scaler's reference resolution (1080 x 1920 for the main scene).
-  engine::Vector2 ReferenceResolution() const;
-  engine::Vector2 Size() const;
-  float Width() const { return Size().x; }
-  float Height() const { return Size().y; }
+    engine::Canvas* canvas() const;
+    // The scaler's reference resolution (1080 x 1920 for the main scene).
+    engine::Vector2 ReferenceResolution() const;
+    engine::Vector2 Size() const;
+    float Width() const { return Size().x; }
+    float Height() const { return Size().y; }
 };
 
 }  // namespace tiralo

@@ -11,19 +11,19 @@
 namespace tiralo {
 
 void RegisterViewToolkitTypes() {
-  auto& registry = engine::TypeRegistry::Instance();
-  registry.RegisterComponent<MasterCanvas>(MasterCanvas::kFullTypeName);
-  registry.RegisterComponent<ScreenTransitionController>(ScreenTransitionController::kFullTypeName);
-  registry.RegisterComponent<NavigationMenu>(NavigationMenu::kFullTypeName);
-  registry.RegisterComponent<TabsController>(TabsController::kFullTypeName);
-  registry.RegisterComponent<TabElement>(TabElement::kFullTypeName);
-  registry.RegisterComponent<CardsGallery>(CardsGallery::kFullTypeName);
-  registry.RegisterComponent<CircularChart>(CircularChart::kFullTypeName);
-  registry.RegisterComponent<CircularChartItem>(CircularChartItem::kFullTypeName);
-  registry.RegisterComponent<ProgressBar>(ProgressBar::kFullTypeName);
-  registry.RegisterComponent<CircularProcessIndicator>(CircularProcessIndicator::kFullTypeName);
-  registry.RegisterComponent<CircularProgressIndicator>(CircularProgressIndicator::kFullTypeName);
-  registry.RegisterComponent<NumberLine>(NumberLine::kFullTypeName);
+    auto& registry = engine::TypeRegistry::Instance();
+    registry.RegisterComponent<MasterCanvas>(MasterCanvas::kFullTypeName);
+    registry.RegisterComponent<ScreenTransitionController>(ScreenTransitionController::kFullTypeName);
+    registry.RegisterComponent<NavigationMenu>(NavigationMenu::kFullTypeName);
+    registry.RegisterComponent<TabsController>(TabsController::kFullTypeName);
+    registry.RegisterComponent<TabElement>(TabElement::kFullTypeName);
+    registry.RegisterComponent<CardsGallery>(CardsGallery::kFullTypeName);
+    registry.RegisterComponent<CircularChart>(CircularChart::kFullTypeName);
+    registry.RegisterComponent<CircularChartItem>(CircularChartItem::kFullTypeName);
+    registry.RegisterComponent<ProgressBar>(ProgressBar::kFullTypeName);
+    registry.RegisterComponent<CircularProcessIndicator>(CircularProcessIndicator::kFullTypeName);
+    registry.RegisterComponent<CircularProgressIndicator>(CircularProgressIndicator::kFullTypeName);
+    registry.RegisterComponent<NumberLine>(NumberLine::kFullTypeName);
 }
 
 }  // namespace tiralo

@@ -27,111 +27,111 @@ class IServerModel;
 namespace tiralo {
 
 class TabElement : public kelvara::core::BaseBehaviour, public engine::IPointerClickHandler {
- public:
-  static constexpr const char* kFullTypeName = "TiraloUI.Tabs.TabElement";
+public:
+    static constexpr const char* kFullTypeName = "TiraloUI.Tabs.TabElement";
 
-  int index = 0;
-  std::function<void(int)> onClick;
+    int index = 0;
+    std::function<void(int)> onClick;
 
-  void SetUp(int index, std::function<void(int)> onClick, std::shared_ptr<engine::Sprite> iconSprite,
-             const std::string& text, float fontSizeMax);
-  engine::Image* background();
-  engine::Image* icon();  // the first child with an image
-  engine::Text* text();   // the first child with a text
-  void OnPointerClick(engine::PointerEventData& eventData) override;
+    void SetUp(int index, std::function<void(int)> onClick, std::shared_ptr<engine::Sprite> iconSprite,
+               const std::string& text, float fontSizeMax);
+    engine::Image* background();
+    engine::Image* icon();  // the first child with an image
+    engine::Text* text();   // the first child with a text
+    void OnPointerClick(engine::PointerEventData& eventData) override;
 };
 
 class TabsController : public kelvara::core::BaseBehaviour {
- public:
-  static constexpr const char* kFullTypeName = "TiraloUI.Tabs.TabsController";
+public:
+    static constexpr const char* kFullTypeName = "TiraloUI.Tabs.TabsController";
 
-  enum class IndicatorType : std::int32_t { DEFAULT = 0, CUSTOM = 1 };
-  enum class ElementType : std::int32_t { ICON_ONLY = 0, TEXT_ONLY = 1, LEADING_ICON = 2, TOP_ICON = 3 };
-  enum class TabRectType : std::int32_t { FIXED = 0, SCROLLABLE = 1 };
+    enum class IndicatorType : std::int32_t { DEFAULT = 0, CUSTOM = 1 };
+    enum class ElementType : std::int32_t { ICON_ONLY = 0, TEXT_ONLY = 1, LEADING_ICON = 2, TOP_ICON = 3 };
+    enum class TabRectType : std::int32_t { FIXED = 0, SCROLLABLE = 1 };
 
-  struct OptionData {
-    std::string text;
-    std::shared_ptr<engine::Sprite> sprite;
-    engine::Handle<engine::SceneObject> tab;  // the page shown for this tab
-  };
+    struct OptionData {
+        std::string text;
+        std::shared_ptr<engine::Sprite> sprite;
+        engine::Handle<engine::SceneObject> tab;  // the page shown for this tab
+    };
 
-  std::vector<OptionData> options;
-  bool interactable = true;
-  engine::Event<int> onValueChanged;
+    std::vector<OptionData> options;
+    bool interactable = true;
+    engine::Event<int> onValueChanged;
 
-  // The tab button template: a template path (a button is made per option), laid out here.
-  std::string templatePath;
-  engine::Handle<engine::SceneObject> indicator;
-  IndicatorType indicatorType = IndicatorType::DEFAULT;
-  Ease indicatorEasing = Ease::STANDARD;
-  ElementType m_elementType = ElementType::TEXT_ONLY;
-  TabRectType m_tabRectType = TabRectType::FIXED;
+    // The tab button template: a template path (a button is made per option), laid out here.
+    std::string templatePath;
+    engine::Handle<engine::SceneObject> indicator;
+    IndicatorType indicatorType = IndicatorType::DEFAULT;
+    Ease indicatorEasing = Ease::STANDARD;
+    ElementType m_elementType = ElementType::TEXT_ONLY;
+    TabRectType m_tabRectType = TabRectType::FIXED;
 
-  float m_referenceCanvasWidth = 375;
-  float m_containerHeight48 = 48;
-  float m_containerHeight72 = 72;
-  float m_containerWidth = 360;
-  float m_elementOffsetTopBottom = 12;
-  float m_elementOffsetRightLeft = 16;
-  float m_iconSize = 24;
-  float m_textWidth = 88;
-  float m_fontTextSize = 14;
-  float xCoordAnchor = 0;
+    float m_referenceCanvasWidth = 375;
+    float m_containerHeight48 = 48;
+    float m_containerHeight72 = 72;
+    float m_containerWidth = 360;
+    float m_elementOffsetTopBottom = 12;
+    float m_elementOffsetRightLeft = 16;
+    float m_iconSize = 24;
+    float m_textWidth = 88;
+    float m_fontTextSize = 14;
+    float xCoordAnchor = 0;
 
-  int Value() const { return value_; }
-  void SetValue(int v);  // clamped to 0..options - 1
+    int Value() const { return value_; }
+    void SetValue(int v);  // clamped to 0..options - 1
 
-  // value x (reference width / 375).
-  float Scaled(float value) const;
-  // The x of tab i on the strip (needs two or more options).
-  float TabX(int i) const;
+    // value x (reference width / 375).
+    float Scaled(float value) const;
+    // The x of tab i on the strip (needs two or more options).
+    float TabX(int i) const;
 
-  engine::Task<> ReBuild();
-  void PopulateTabs();
-  void OnClickTabElement(int index);
-  void MoveToTabInstantly(int index);
-  void MoveIndicator(float durationInSeconds);
-  engine::Task<> MoveTabs(float durationInSeconds);
-  void AddOption(OptionData optionData);
+    engine::Task<> ReBuild();
+    void PopulateTabs();
+    void OnClickTabElement(int index);
+    void MoveToTabInstantly(int index);
+    void MoveIndicator(float durationInSeconds);
+    engine::Task<> MoveTabs(float durationInSeconds);
+    void AddOption(OptionData optionData);
 
-  std::vector<engine::Handle<TabElement>> elements;
+    std::vector<engine::Handle<TabElement>> elements;
 
-  void LoadFields(const engine::Fields& fields) override;
+    void LoadFields(const engine::Fields& fields) override;
 
- protected:
-  void Start() override;
+protected:
+    void Start() override;
 
- private:
-  // Lays out one button by the element type; throws on a template that lacks a part.
-  void LayoutElement(engine::SceneObject& button, float step, float h);
-  engine::SceneObject* pagesParent() const;
-  int value_ = 0;
-  bool placedPages_ = false;
+private:
+    // Lays out one button by the element type; throws on a template that lacks a part.
+    void LayoutElement(engine::SceneObject& button, float step, float h);
+    engine::SceneObject* pagesParent() const;
+    int value_ = 0;
+    bool placedPages_ = false;
 };
 
 class Card : public kelvara::core::BaseBehaviour {
- public:
-  engine::Handle<engine::Text> title;
-  virtual void Populate(const std::shared_ptr<kelvara::model::IServerModel>& data) { (void)data; }
-  virtual void SetToDefault() {}
+public:
+    engine::Handle<engine::Text> title;
+    virtual void Populate(const std::shared_ptr<kelvara::model::IServerModel>& data) { (void)data; }
+    virtual void SetToDefault() {}
 };
 
 class CardsGallery : public kelvara::core::BaseBehaviour {
- public:
-  static constexpr const char* kFullTypeName = "TiraloUI.CardsGallery";
+public:
+    static constexpr const char* kFullTypeName = "TiraloUI.CardsGallery";
 
-  // The card template (a template path whose root has a Card); cards are made from it.
-  std::string cardTemplatePath;
-  std::vector<engine::Handle<Card>> cards;
+    // The card template (a template path whose root has a Card); cards are made from it.
+    std::string cardTemplatePath;
+    std::vector<engine::Handle<Card>> cards;
 
-  void AddCards(const std::vector<std::shared_ptr<kelvara::model::IServerModel>>& list);
-  void AddCard(const std::shared_ptr<kelvara::model::IServerModel>& data, int index);
-  void DestroyAll();
+    void AddCards(const std::vector<std::shared_ptr<kelvara::model::IServerModel>>& list);
+    void AddCard(const std::shared_ptr<kelvara::model::IServerModel>& data, int index);
+    void DestroyAll();
 
-  void LoadFields(const engine::Fields& fields) override;
+    void LoadFields(const engine::Fields& fields) override;
 
- private:
-  Card* CreateCard();
+private:
+    Card* CreateCard();
 };
 
 }  // namespace tiralo

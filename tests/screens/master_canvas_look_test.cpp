@@ -1,7 +1,6 @@
 // The master canvas of the main scene as it is drawn: every state saved as a screenshot under
 // screenshots/master_canvas/, with no text overflowing its box and no tap target under 96 x 96.
 #include <boost/json.hpp>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +37,8 @@ protected:
         const boost::json::value scene = boost::json::parse(*text);
         for (auto& root : scene.at("roots").as_array())
             if (root.at("name").as_string() == "MasterCanvas")
-                canvas_ = engine::Resources::InstantiateJson(boost::json::serialize(root), nullptr, "MasterCanvas");
+                canvas_ =
+                    engine::Resources::InstantiateJson(boost::json::serialize(root), nullptr, "MasterCanvas");
         ASSERT_NE(canvas_, nullptr);
         ASSERT_TRUE(InitMasterCanvas());
         views_ = scene_.CreateObject("AppContext")->AddComponent<ViewsController>();
@@ -61,7 +61,8 @@ protected:
         EXPECT_TRUE(engine::RenderSystem::Instance().SaveScreenshot(kDir + name + ".png"));
         for (engine::Text* t : canvas_->GetComponentsInChildren<engine::Text>()) {
             if (t->text().empty() || engine::CanvasGroup::AlphaOf(t->gameObject()) <= 0) continue;
-            EXPECT_TRUE(t->layout().fits) << name << ": " << t->gameObject().Path() << " overflows: " << t->text();
+            EXPECT_TRUE(t->layout().fits)
+                << name << ": " << t->gameObject().Path() << " overflows: " << t->text();
         }
         for (engine::Button* b : canvas_->GetComponentsInChildren<engine::Button>()) {
             if (engine::CanvasGroup::AlphaOf(b->gameObject()) <= 0) continue;
@@ -108,7 +109,8 @@ struct PopUpTexts {
     const char* cancel;
 };
 
-class MasterCanvasPopUpLook : public MasterCanvasLookTest, public ::testing::WithParamInterface<PopUpTexts> {};
+class MasterCanvasPopUpLook : public MasterCanvasLookTest,
+                              public ::testing::WithParamInterface<PopUpTexts> {};
 
 TEST_P(MasterCanvasPopUpLook, LongestNoticeFitsTheWindow) {
     const PopUpTexts& p = GetParam();
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, MasterCanvasPopUpLook,
     ::testing::Values(
         PopUpTexts{"en", "Create your profile",
-                   "Take a photo as proof of what you did. You decide whether it is shared.", "Let's go", "Cancel"},
+                   "Take a photo as proof of what you did. You decide whether it is shared.", "Let's go",
+                   "Cancel"},
         PopUpTexts{"de", "Bedingungen nicht akzeptiert",
                    "Du kannst bis zu drei Karten am Tag abwerfen. Eine neue Karte nimmt ihren Platz ein.",
                    "Verstanden", "Abbrechen"},

@@ -53,7 +53,9 @@ protected:
     engine::Button& Btn(const char* name) {
         return *canvasObject_->Find(std::string("PopUp/Window/") + name)->GetComponent<engine::Button>();
     }
-    bool Shown(const char* name) { return canvasObject_->Find(std::string("PopUp/Window/") + name)->activeSelf(); }
+    bool Shown(const char* name) {
+        return canvasObject_->Find(std::string("PopUp/Window/") + name)->activeSelf();
+    }
     float WindowY() { return popUp_->_window->transform().anchoredPosition().y; }
     Curtain& TheCurtain() { return *popUp_->_curtain; }
 
@@ -111,10 +113,10 @@ TEST_F(PopUpTest, ConfirmRunsItsActionThenHidesAndCancelWithoutActionHides) {
 
 TEST_F(PopUpTest, AnOkayActionReplacesHidingAndMayShowTheNextContent) {
     int hides = 0;
-    popUp_->Show(PopUpNotificationInfo(true, "first", "m", "", "", "", {}, {}, [&] {
-                     popUp_->Show(PopUpNotificationInfo(true, "second", "m"), true);
-                 }),
-                 true);
+    popUp_->Show(
+        PopUpNotificationInfo(true, "first", "m", "", "", "", {}, {},
+                              [&] { popUp_->Show(PopUpNotificationInfo(true, "second", "m"), true); }),
+        true);
     Wait(0.6f);
     Btn("Okay").Press();
     EXPECT_EQ(popUp_->_title->text(), "second");
@@ -131,7 +133,9 @@ TEST_F(PopUpTest, AnOkayActionReplacesHidingAndMayShowTheNextContent) {
 
 TEST_F(PopUpTest, ATapOnTheCurtainHidesWithoutAnyAction) {
     int ran = 0;
-    popUp_->Show(PopUpNotificationInfo(false, "t", "m", "", "", "", [&] { ++ran; }, [&] { ++ran; }), true);
+    popUp_->Show(PopUpNotificationInfo(
+                     false, "t", "m", "", "", "", [&] { ++ran; }, [&] { ++ran; }),
+                 true);
     Wait(0.6f);
     engine::PointerEventData tap;
     TheCurtain().OnPointerClick(tap);

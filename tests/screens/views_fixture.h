@@ -65,7 +65,8 @@ protected:
         views_ = context_->AddComponent<ViewsController>();
 
         hand_ = AddView<HandView>("HandView", BaseView::Navigation::BOTTOM_NAVIGATION_MENU);
-        missions_ = AddView<MissionAndQuestView>("MissionAndQuestView", BaseView::Navigation::BOTTOM_NAVIGATION_MENU);
+        missions_ =
+            AddView<MissionAndQuestView>("MissionAndQuestView", BaseView::Navigation::BOTTOM_NAVIGATION_MENU);
         profile_ = AddView<ProfileView>("ProfileView", BaseView::Navigation::RETURN_BUTTON);
         welcome_ = AddView<WelcomeView>("WelcomeView", BaseView::Navigation::NONE);
         auto* group = engine::SceneObject::Create("Group", canvas_);
@@ -113,7 +114,8 @@ protected:
     }
 
     template <class T>
-    T* AddView(const std::string& name, BaseView::Navigation navigation, engine::SceneObject* parent = nullptr) {
+    T* AddView(const std::string& name, BaseView::Navigation navigation,
+               engine::SceneObject* parent = nullptr) {
         auto* o = engine::SceneObject::Create(name, parent ? parent : canvas_);
         o->AddComponent<tiralo::ScreenTransitionController>();
         T* view = o->AddComponent<T>();

@@ -8,13 +8,15 @@ namespace {
 
 using tiralo::ScreenTransitionController;
 
-float Alpha(BaseView* v) { return v->ScreenTransitionController().canvasGroup().alpha; }
+float Alpha(BaseView* v) {
+    return v->ScreenTransitionController().canvasGroup().alpha;
+}
 
 TEST_F(ViewsTest, InitFindsEveryViewInSceneOrderHiddenOnesIncludedAndInitialisesEachOnce) {
     std::vector<std::string> names;
     for (auto& v : views_->Views) names.push_back(v->gameObject().name());
-    EXPECT_EQ(names, (std::vector<std::string>{"HandView", "MissionAndQuestView", "ProfileView", "WelcomeView",
-                                               "SpecialProfileView", "ReconnectView"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"HandView", "MissionAndQuestView", "ProfileView",
+                                               "WelcomeView", "SpecialProfileView", "ReconnectView"}));
     EXPECT_EQ(hand_->inits, 1);
     EXPECT_EQ(special_->inits, 1);
     for (auto& v : views_->Views) EXPECT_FALSE(v->gameObject().activeSelf());
@@ -290,11 +292,12 @@ TEST_P(ReconnectRetryTest, RetryRefreshesBehindTheOverlayAndActsOnTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, ReconnectRetryTest,
-    ::testing::Values(RetryCase{server::ResponseStatus::OK, ReconnectView::kDescription, true},
-                      RetryCase{server::ResponseStatus::CONNECTION_ERROR, ReconnectView::kNoConnection, false},
-                      RetryCase{server::ResponseStatus::API_VERSION_MISMATCH, ReconnectView::kUpdate, false},
-                      RetryCase{server::ResponseStatus::UNAUTHORIZED, ReconnectView::kDescription, false},
-                      RetryCase{server::ResponseStatus::INVALID_TEAM_CODE, ReconnectView::kDescription, false}));
+    ::testing::Values(
+        RetryCase{server::ResponseStatus::OK, ReconnectView::kDescription, true},
+        RetryCase{server::ResponseStatus::CONNECTION_ERROR, ReconnectView::kNoConnection, false},
+        RetryCase{server::ResponseStatus::API_VERSION_MISMATCH, ReconnectView::kUpdate, false},
+        RetryCase{server::ResponseStatus::UNAUTHORIZED, ReconnectView::kDescription, false},
+        RetryCase{server::ResponseStatus::INVALID_TEAM_CODE, ReconnectView::kDescription, false}));
 
 TEST_F(ViewsTest, ReconnectRequestShowsTheReconnectScreen) {
     engine::Event<> requests;

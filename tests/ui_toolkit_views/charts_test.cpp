@@ -87,8 +87,8 @@ TEST_F(ChartTest, ItemsNeedAMaximumAndOffsetsCheckTheirRange) {
         int start, end;
         const char* message;
     };
-    for (Bad bad : {Bad{1, 0, "end out of range!"}, Bad{0, 2, "end out of range!"}, Bad{2, 2, "start out of range!"},
-                    Bad{-1, 0, "start out of range!"}}) {
+    for (Bad bad : {Bad{1, 0, "end out of range!"}, Bad{0, 2, "end out of range!"},
+                    Bad{2, 2, "start out of range!"}, Bad{-1, 0, "start out of range!"}}) {
         try {
             chart_->items.GetOffset(bad.start, bad.end);
             ADD_FAILURE() << bad.start << ".." << bad.end;

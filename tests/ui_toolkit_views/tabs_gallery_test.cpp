@@ -13,7 +13,8 @@ namespace {
 class TabsTest : public ToolkitTest {
 protected:
     // Three tabs on a 1080-wide reference: scaled width 360 x 2.88.
-    TabsController* MakeStrip(const char* templatePath, TabsController::ElementType type, bool withPages = true) {
+    TabsController* MakeStrip(const char* templatePath, TabsController::ElementType type,
+                              bool withPages = true) {
         auto* o = scene_.CreateObject("Tabs");
         auto* tabs = o->AddComponent<TabsController>();
         tabs->templatePath = templatePath;
@@ -108,7 +109,8 @@ TEST_F(TabsTest, GallerySkipsInvalidRecordsAndFillsTheCardsItHas) {
     auto* o = scene_.CreateObject("Gallery");
     auto* gallery = o->AddComponent<CardsGallery>();
     std::vector<QuestCard*> held;
-    for (int i = 0; i < 3; ++i) held.push_back(engine::SceneObject::Create("Card", o)->AddComponent<QuestCard>());
+    for (int i = 0; i < 3; ++i)
+        held.push_back(engine::SceneObject::Create("Card", o)->AddComponent<QuestCard>());
     engine::LogCapture log;
     gallery->AddCards({std::make_shared<Quest>("broken", false), std::make_shared<Quest>("A"),
                        std::make_shared<Quest>("B"), nullptr});

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/render/graphic.h"
 #include "engine/scene/scene.h"

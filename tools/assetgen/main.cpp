@@ -21,17 +21,25 @@ float RoundedRect(float x, float y, float cx, float cy, float hw, float hh, floa
     float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
-float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+float Circle(float x, float y, float cx, float cy, float r) {
+    return std::hypot(x - cx, y - cy) - r;
+}
 float Segment(float x, float y, float ax, float ay, float bx, float by, float halfWidth) {
     float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
     float h = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
     return std::hypot(px - dx * h, py - dy * h) - halfWidth;
 }
-float Union(float a, float b) { return std::min(a, b); }
-float Subtract(float a, float b) { return std::max(a, -b); }
+float Union(float a, float b) {
+    return std::min(a, b);
+}
+float Subtract(float a, float b) {
+    return std::max(a, -b);
+}
 
 // Coverage of one pixel from the distance at its centre.
-float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+float Coverage(float d) {
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
 
 void Save(const std::filesystem::path& dir, const std::string& name, const engine::Texture2D& texture) {
     auto bytes = texture.EncodeToPNG();
@@ -149,9 +157,8 @@ int main(int argc, char** argv) {
         return Subtract(RoundedRect(x, y, 64, 60, 64, 60, 60), RoundedRect(x, y, 64, 60, 60, 56, 56));
     });
     Draw(dir, "Circle", 128, 128, [](float x, float y) { return Circle(x, y, 64, 64, 64); });
-    Draw(dir, "Ring", 128, 128, [](float x, float y) {
-        return Subtract(Circle(x, y, 64, 64, 64), Circle(x, y, 64, 64, 52));
-    });
+    Draw(dir, "Ring", 128, 128,
+         [](float x, float y) { return Subtract(Circle(x, y, 64, 64, 64), Circle(x, y, 64, 64, 52)); });
     // The loading spinner: a three-quarter ring with round ends.
     Draw(dir, "Spinner", 128, 128, [](float x, float y) {
         float ring = Subtract(Circle(x, y, 64, 64, 60), Circle(x, y, 64, 64, 48));
