@@ -85,12 +85,15 @@ void BM_HandFrame(benchmark::State& state) {
     HandScene s(static_cast<int>(state.range(0)));
     float step = 9;
     int frame = 0;
-    for (auto _ : state) {
+    auto oneFrame = [&] {
         // Back and forth across a few slots, so cards enter and leave the window.
         if (++frame % 40 == 0) step = -step;
         s.hand->OnDefaultDrag(step);
         engine::FrameLoop::Instance().RunFrame(1.0f / 60);
-    }
+    };
+    // One round trip first, so every card face that comes into view has drawn its texts once.
+    for (int i = 0; i < 80; ++i) oneFrame();
+    for (auto _ : state) oneFrame();
     state.counters["cards"] = static_cast<double>(state.range(0));
     state.counters["shown"] = static_cast<double>(s.hand->ShownCards().size());
 }
