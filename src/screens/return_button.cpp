@@ -1,5 +1,6 @@
 #include "screens/return_button.h"
 
+#include "engine/services/log.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "screens/base_view.h"
@@ -20,6 +21,10 @@ void ReturnButton::Activate(BaseView* view) {
         b->onClick.RemoveAll();
         engine::Handle<BaseView> target = view ? engine::Handle<BaseView>(view) : engine::Handle<BaseView>();
         b->onClick.Add([target] {
+            if (!target) {
+                engine::Log::Warning("View is null.");
+                return;
+            }
             if (auto* views = ViewsController::Current()) views->Activate(target.Get());
         });
     }

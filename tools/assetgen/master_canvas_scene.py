@@ -230,6 +230,15 @@ def main():
     canvas["components"] = [comp("Engine.UI.Canvas", sortingOrder=0), comp("TiraloUI.MasterCanvas"),
                             comp("Zemora.KelvaraApp.Notifications.PopUpPreviewShortcut")]
     canvas["children"] = before + others + after
+    # The menu's buttons open these screens, once all of them are in the scene.
+    screens = ["HandView", "MissionAndQuestView", "TimelineView", "TeamScoreView", "ProfileView"]
+    present = {c.get("name") for c in others}
+    if all(name in present for name in screens):
+        for child in canvas["children"]:
+            if child["name"] == "BottomNavigationMenu":
+                for c in child["components"]:
+                    if c["type"] == "TiraloUI.NavigationMenu":
+                        c["fields"]["views"] = ["MasterCanvas/" + name for name in screens]
     # The views controller lives beside the context (start-up finds it there).
     context = next((r for r in roots if r.get("name") == "AppContext"), None)
     if context is not None:
