@@ -130,6 +130,14 @@ TEST_F(ViewsTest, ReturnButtonLeadsBackThroughAnOrdinaryActivation) {
     EXPECT_EQ(History(), (std::vector<std::string>{"HandView", "ProfileView"}));
 }
 
+TEST_F(ViewsTest, ReturnButtonWithNoEarlierScreenGoesNowhere) {
+    views_->Activate<ProfileView>();
+    engine::LogCapture log;
+    returnButton_->button()->Press();
+    EXPECT_TRUE(log.Contains("View is null."));
+    EXPECT_EQ(views_->CurrentlyActiveView(), profile_);
+}
+
 TEST_F(ViewsTest, UnknownNavigationValueIsAnErrorBeforeTheScreenIsShown) {
     views_->Activate<HandView>();
     profile_->navigation = static_cast<BaseView::Navigation>(7);
