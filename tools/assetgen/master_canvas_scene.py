@@ -223,6 +223,9 @@ def main():
         canvas = {"name": "MasterCanvas"}
         roots.append(canvas)
     before, after = master_canvas_parts()
+    # The tutorial fills its own root: an existing one is kept as it is.
+    existing = {c.get("name"): c for c in canvas.get("children", [])}
+    after = [existing.get("Tutorial", n) if n["name"] == "Tutorial" else n for n in after]
     ours = {n["name"] for n in before + after}
     others = [c for c in canvas.get("children", []) if c.get("name") not in ours]
     canvas["rect"] = {"screenCanvas": True}
