@@ -200,33 +200,69 @@ engine::Task<> UserCreationView::Continue() {
     PlaySound("click", true);
     if (!CheckNameAndTerms()) co_return;
     OnboardingServices services = Services();
-    model::GameStateModel* model = services.gameState;
-    if (!model) {
+    if (!services.gameState) {
         engine::Log::Warning("UserCreationView: no game state model to join with");
         co_return;
     }
     auto* codeInput = services.views ? services.views->GetView<CodeInputView>() : nullptr;
     const std::string code = codeInput ? codeInput->GetCode() : std::string();
+    const std::string name = nameInput ? nameInput->text() : std::string();
     ShowLoadBar();
-    const std::string chosenAvatar = model->PlayerAvatarPath();
-    server::ResponseStatus status = co_await model->Refresh(code);
+    server::ResponseStatus status = co_await Join(code, services.gameState->PlayerAvatarPath(), name);
     if (!self) co_return;
-    services = Services();
+    HideLoadBar();
+    if (status == server::ResponseStatus::OK) {
+        Finish();
+        co_return;
+    }
+    if (status != server::ResponseStatus::CONNECTION_ERROR && status != server::ResponseStatus::API_VERSION_MISMATCH)
+        co_return;
+    // The join never reached the server, so the reconnect screen's plain refresh would find no
+    // challenge for the player: its retry joins again with the same code, avatar and name.
+    auto* reconnect = services.views ? services.views->GetView<ReconnectView>() : nullptr;
+    if (!reconnect) co_return;
+    engine::Handle<ReconnectView> reconnectHandle(reconnect);
+    reconnect->SetRefresh([self, reconnectHandle, code, avatar = services.gameState->PlayerAvatarPath(), name] {
+        return RetryJoin(self, reconnectHandle, code, avatar, name);
+    });
+}
+
+engine::Task<server::ResponseStatus> UserCreationView::RetryJoin(engine::Handle<UserCreationView> self,
+                                                                 engine::Handle<ReconnectView> reconnect,
+                                                                 std::string code, std::string avatar,
+                                                                 std::string name) {
+    if (!self) co_return server::ResponseStatus::CONNECTION_ERROR;
+    server::ResponseStatus status = co_await self->Join(code, avatar, name);
+    // Joined: later reconnects refresh the player's own challenge again. The reconnect screen
+    // itself goes on to the hand.
+    if (status == server::ResponseStatus::OK && reconnect) reconnect->SetRefresh(nullptr);
+    if (status == server::ResponseStatus::OK && self)
+        if (auto* model = self->Services().gameState) model->PushTokenAuthorize().Forget();
+    co_return status;
+}
+
+engine::Task<server::ResponseStatus> UserCreationView::Join(std::string code, std::string avatar, std::string name) {
+    engine::Handle<UserCreationView> self(this);
+    model::GameStateModel* model = Services().gameState;
+    if (!model) co_return server::ResponseStatus::CONNECTION_ERROR;
+    server::ResponseStatus status = co_await model->Refresh(code);
+    if (!self) co_return status;
+    OnboardingServices services = Services();
     if (model->ChallengeModel && !Config().General().loadStartupLogoFromResources && services.gameDataStorage)
         services.gameDataStorage->DownloadStartupLogo(model->ChallengeModel->StartupLogoFilename);
     // The refresh put the server's avatar in place; setting ours again sends the choice.
-    model->SetPlayerAvatarPath(chosenAvatar);
-    HideLoadBar();
-    if (status == server::ResponseStatus::OK) {
-        auto gameData = services.gameDataStorage ? services.gameDataStorage->GameData() : nullptr;
-        if (gameData && gameData->SelectedChallengeModel()) Finish();
-        if (services.analytics) services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
-    }
-    model->SetUserName(nameInput ? nameInput->text() : std::string());
+    model->SetPlayerAvatarPath(avatar);
+    if (status == server::ResponseStatus::OK && services.analytics)
+        services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
+    // Sends the name together with the acceptance of the terms.
+    model->SetUserName(name);
+    co_return status;
 }
 
 void UserCreationView::Finish() {
     OnboardingServices services = Services();
+    auto gameData = services.gameDataStorage ? services.gameDataStorage->GameData() : nullptr;
+    if (!gameData || !gameData->SelectedChallengeModel()) return;
     model::GameStateModel* model = services.gameState;
     if (model && model->TeamStatePlayer() && buttonNextScreen) {
         PlaySound("click", true);

@@ -8,6 +8,8 @@
 #include "engine/scene/handle.h"
 #include "engine/tween/tween.h"
 #include "screens/onboarding_services.h"
+#include "screens/reconnect_view.h"
+#include "server/backend_records.h"
 
 namespace engine {
 class Button;
@@ -67,6 +69,9 @@ public:
     bool CheckNameAndTerms();
     static bool IsValidName(const std::string& name);
     engine::Task<> Continue();
+    // Joins the challenge with `code` and sends the avatar and the name; reports the refresh.
+    engine::Task<server::ResponseStatus> Join(std::string code, std::string avatar, std::string name);
+    // When a challenge was joined: the hand (after the continue button's fade) and the push token.
     void Finish();
 
     bool IsChooserSliding() const { return slide_.IsActive(); }
@@ -77,6 +82,9 @@ private:
     void SetTitleKey(const std::string& key);
     engine::Task<> ShowAvatarOnButton();
     engine::Task<std::shared_ptr<engine::Sprite>> AvatarSprite(std::string path);
+    static engine::Task<server::ResponseStatus> RetryJoin(engine::Handle<UserCreationView> self,
+                                                         engine::Handle<ReconnectView> reconnect, std::string code,
+                                                         std::string avatar, std::string name);
 
     engine::Tween slide_;
     std::string titleKey_ = kTitleKey;

@@ -49,11 +49,14 @@ engine::Task<> WelcomeView::ActivateRoutine() {
     ShowLoadBar();
 
     model::GameStateModel* model = Services().gameState;
-    bool loggedIn = false;
-    if (model)
-        loggedIn = co_await model->Login();
-    else
+    if (!model) {
+        // Without the model nothing is known about the player: nothing is erased either.
         engine::Log::Warning("WelcomeView: no game state model to log in with");
+        HideLoadBar();
+        ShowForeground(false);
+        co_return;
+    }
+    bool loggedIn = co_await model->Login();
     if (!self) co_return;
     IsLoggedIn = loggedIn;
     HideLoadBar();

@@ -165,6 +165,7 @@ protected:
         // Every field and reference of the prefabs is understood.
         EXPECT_EQ(loading.Count(engine::LogLevel::Error), 0u) << ::testing::PrintToString(loading.Lines());
         hand_ = AddHandView();
+        AddReconnectView();
 
         OnboardingServices services;
         services.gameState = model_.get();
@@ -175,6 +176,8 @@ protected:
 
         views_->Init();
         views_->DeactivateAllViews();
+        views_->ConnectReconnectRequests(model_->ReconnectRequested);
+        views_->SetDefaultRefresh([this] { return model_->Refresh(""); });
         Frame();
     }
     void TearDown() override {
@@ -209,6 +212,14 @@ protected:
         return o->AddComponent<HandView>();
     }
 
+    void AddReconnectView() {
+        ASSERT_TRUE(engine::Resources::InstantiateJson(R"({"name": "ReconnectView", "active": false,
+          "components": [{"type": "Zemora.KelvaraApp.Views.ReconnectView"}],
+          "children": [{"name": "Content", "children": [
+            {"name": "DescriptionTxt", "components": [{"type": "Engine.UI.Text"}]},
+            {"name": "NextScreenButtonClickableArea", "components": [{"type": "Engine.UI.Button"}]}]}]})",
+                                                       canvas_, "reconnect"));
+    }
     void Frame(float step = 0.05f) { engine::FrameLoop::Instance().RunFrame(step); }
     // Runs frames of virtual time until done() or `seconds` have passed; each frame also gives the
     // loopback server a moment of real time to answer.
@@ -236,6 +247,14 @@ protected:
         for (auto& r : server_.Requests())
             if (r.method == method && r.path == path) ++n;
         return n;
+    }
+    // The challenge code of the first game-state request.
+    std::string StateQuery() {
+        for (auto& r : server_.Requests())
+            if (r.method == "GET" && r.path == kStatePath)
+                for (auto& [k, v] : r.queryParameters)
+                    if (k == "challengeCode") return v;
+        return "<none>";
     }
     std::string Form(const std::string& field) {
         std::string value;
@@ -491,11 +510,40 @@ TEST_F(OnboardingTest, AvatarChooserAndTheChosenAvatarSurvivesTheJoin) {
     server_.Clear();
     user->buttonNextScreen->Press();
     ASSERT_TRUE(RunUntil([&] { return views_->IsViewActive<HandView>(); }));
-    EXPECT_EQ(server_.Requests().front().queryParameters.at(0).second, "sunrise");
+    EXPECT_EQ(StateQuery(), "sunrise");
     // The server's answer named another avatar; the player's choice was sent back and kept.
     EXPECT_EQ(model_->PlayerAvatarPath(), kOwl);
     EXPECT_EQ(Form("playerAvatarPath"), kOwl);
     EXPECT_EQ(Form("userName"), "Ada");
+}
+
+TEST_F(OnboardingTest, AJoinThatNeverReachedTheServerIsRepeatedByTheReconnectRetry) {
+    auto* user = View<UserCreationView>();
+    View<CodeInputView>()->codeInput->SetText("sunrise");
+    views_->Activate<UserCreationView>();
+    Wait(0.5);
+    user->nameInput->SetText("Ada");
+    user->privacyStatementToggle->SetIsOn(true);
+    server_.Respond("GET", kStatePath, CannedResponse(503, ""));
+    user->buttonNextScreen->Press();
+    ASSERT_TRUE(RunUntil([&] { return views_->IsViewActive<ReconnectView>(); }));
+
+    server_.Respond("GET", kStatePath, CannedResponse(200, GameState(0)));
+    server_.Clear();
+    auto* reconnect = View<ReconnectView>();
+    reconnect->retryButton()->Press();
+    ASSERT_TRUE(RunUntil([&] { return views_->IsViewActive<HandView>(); }));
+    EXPECT_EQ(StateQuery(), "sunrise");
+    EXPECT_EQ(Form("userName"), "Ada");
+    EXPECT_EQ(Form("userAcceptedEULA"), "True");
+
+    // Later reconnects refresh the player's own challenge again.
+    server_.Clear();
+    views_->Activate<ReconnectView>();
+    Wait(0.5);
+    reconnect->retryButton()->Press();
+    ASSERT_TRUE(RunUntil([&] { return Requests("GET", kStatePath) > 0; }));
+    EXPECT_EQ(StateQuery(), "");
 }
 
 // The demo content's texts in one language, as the game server hands them out.
