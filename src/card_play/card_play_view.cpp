@@ -380,8 +380,8 @@ engine::Task<> CardPlayView::OnCardFinished() {
     auto cardState = info->CardState;
     auto card = cardState->Card;
     std::optional<model::TimeSpan> playTime = card ? card->Playtime() : std::nullopt;
-    co_await services.gameState->ChangeCardState(
-        cardState, static_cast<int>(model::CardPlayState::Played), playTime,
+    // Named, not temporaries of the await expression: the compiler destroys those twice.
+    std::function<void(std::shared_ptr<server::CardActionPayload>)> callback =
         [self, services, card, playTime](std::shared_ptr<server::CardActionPayload> result) {
             if (!self) return;
             if (!result) {
@@ -399,7 +399,10 @@ engine::Task<> CardPlayView::OnCardFinished() {
                 self->ActivateByName("PhotoEvidenceView");
             else
                 self->ActivateHandView();
-        });
+        };
+    auto report = services.gameState->ChangeCardState(cardState, static_cast<int>(model::CardPlayState::Played),
+                                                      playTime, std::move(callback));
+    co_await report;
     if (!self) co_return;
     ResetCardPlayedData();
 }
@@ -416,6 +419,31 @@ void CardPlayView::ResetCardPlayedData() {
         info->CardTimerIsRunning = false;
         info->CardTimerHasBeenStarted = false;
     }
+}
+
+}  // namespace kelvara::card_play
+
+#include "card_play/feedback_button_choice_select.h"
+#include "card_play/feedback_open_answer_controller.h"
+#include "card_play/feedback_view.h"
+#include "card_play/photo_evidence_view.h"
+#include "card_play/quiz_buttons_choice_controller.h"
+#include "card_play/quiz_view.h"
+#include "engine/scene/type_registry.h"
+
+namespace kelvara::card_play {
+
+void RegisterCardPlayScreenTypes() {
+    auto& r = engine::TypeRegistry::Instance();
+    r.RegisterComponent<CardPlayTimer>(CardPlayTimer::kFullTypeName);
+    r.RegisterComponent<CardPlayView>(CardPlayView::kFullTypeName);
+    r.RegisterComponent<FeedbackView>(FeedbackView::kFullTypeName);
+    r.RegisterComponent<FeedbackButtonsChoiceController>(FeedbackButtonsChoiceController::kFullTypeName);
+    r.RegisterComponent<FeedbackButtonChoiceSelect>(FeedbackButtonChoiceSelect::kFullTypeName);
+    r.RegisterComponent<FeedbackOpenAnswerController>(FeedbackOpenAnswerController::kFullTypeName);
+    r.RegisterComponent<QuizButtonsChoiceController>(QuizButtonsChoiceController::kFullTypeName);
+    r.RegisterComponent<QuizView>(QuizView::kFullTypeName);
+    r.RegisterComponent<PhotoEvidenceView>(PhotoEvidenceView::kFullTypeName);
 }
 
 }  // namespace kelvara::card_play
