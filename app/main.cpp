@@ -1,5 +1,6 @@
 // kelvara: the client. A window with phone proportions, or headless on virtual time.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "core/register_core_types.h"
 #include "core/system_language.h"
 #include "engine/audio/audio.h"
+#include "engine/http/http_transport.h"
+#include "engine/async/task.h"
+#include "engine/time/timing.h"
 #include "engine/input/event_system.h"
 #include "engine/media/camera.h"
 #include "engine/render/scene_renderer.h"
@@ -30,6 +34,7 @@
 #include "card_play/base_card.h"
 #include "localization/localization_provider.h"
 #include "object_storage/object_storage_helper.h"
+#include "screens/onboarding_services.h"
 #include "screens/views_controller.h"
 #include "ui_toolkit/register_ui_toolkit_types.h"
 
@@ -47,6 +52,7 @@ void RegisterTypes() {
     engine::TypeRegistry::Instance().RegisterComponent<dravel::ObjectStorageHelper>(
         dravel::ObjectStorageHelper::kFullTypeName);
     kelvara::screens::RegisterScreensTypes();
+    kelvara::screens::RegisterOnboardingTypes();
     kelvara::card_play::RegisterCardFaceTypes();
 }
 
@@ -128,12 +134,50 @@ int Run(const ClientOptions& o) {
         script->Hook();
     }
 
+    // Without a script, a screenshot directory keeps a picture of every screen the client shows
+    // (half a second after it opens, when its transition has ended).
+    int watchHook = 0;
+    if (!script && !o.screenshotDir.empty()) {
+        struct Watch {
+            std::string shown;
+            double since = 0;
+            bool saved = true;
+            int count = 0;
+        };
+        auto watch = std::make_shared<Watch>();
+        std::string dir = o.screenshotDir;
+        watchHook = loop.AddHook(engine::FramePhase::EndOfFrame, [watch, dir] {
+            auto* views = kelvara::screens::ViewsController::Current();
+            auto* current = views ? views->CurrentlyActiveView() : nullptr;
+            std::string name = current ? kelvara::screens::ExactTypeName(*current) : std::string();
+            if (name != watch->shown) {
+                watch->shown = name;
+                watch->since = engine::Time::unscaledTime();
+                watch->saved = name.empty();
+                if (!name.empty()) engine::Log::Info("Showing " + name);
+            }
+            if (!watch->saved && engine::Time::unscaledTime() - watch->since >= 0.5) {
+                watch->saved = true;
+                char prefix[8];
+                std::snprintf(prefix, sizeof prefix, "%02d-", ++watch->count);
+                engine::RenderSystem::Instance().SaveScreenshot(dir + "/" + prefix + name + ".png");
+            }
+        });
+    }
+
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!loop.QuitRequested()) {
         float dt;
         if (o.headless) {
             dt = static_cast<float>(o.fixedDt);
+            // Virtual time may race ahead, but not past a server that is still answering: while
+            // requests are in flight a frame lasts at least its real length.
+            if (engine::HttpTransport::Shared().Active() > 0) {
+                std::this_thread::sleep_until(
+                    last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt)));
+            }
+            last = Clock::now();
         } else {
             // Real time, paced to the target frame rate (60 until start-up raises it).
             int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
@@ -148,7 +192,11 @@ int Run(const ClientOptions& o) {
         if (o.quitAfter && engine::Time::unscaledTime() >= *o.quitAfter) loop.RequestQuit(0);
     }
     if (script) script->Unhook();  // a failure has been logged with what was expected and found
+    if (watchHook) loop.RemoveHook(watchHook);
     engine::StoredSettings::Save();
+    // Waits still pending at the end (transitions, timers) are released, not leaked.
+    engine::Scheduler::Instance().Reset();
+    engine::Timing::Instance().Reset();
     engine::RenderSystem::Instance().Stop();
     return loop.ExitCode();
 }
