@@ -173,6 +173,7 @@ void HandView::Init() {
             if (self) self->ResetDropArea();
         };
     }
+    if (dropArea_) dropArea_->Bind();
     if (auto* buttons = bottomButtonsController.Get()) {
         buttons->handView = self;
         buttons->Init();
