@@ -191,4 +191,16 @@ TEST(TextLayoutTest, RasterCoversTheInkAndKeepsColours) {
 }
 
 }  // namespace
+TEST(TextLayoutTest, KerningMovesTheSecondGlyphOfAPair) {
+    auto s = Settings();
+    // "T" followed by "a" is a kerned pair in the Latin face: the "a" sits closer to the "T" than
+    // the "T"'s own advance, and the glyph after it keeps its plain distance from the "a".
+    TextLayout pair = LayoutText("Tax", s, 10000, 1000);
+    float tAlone = LayoutText("T", s, 10000, 1000).contentWidth;
+    float aAlone = LayoutText("a", s, 10000, 1000).contentWidth;
+    ASSERT_EQ(pair.glyphs.size(), 3u);
+    EXPECT_LT(pair.glyphs[1].x - pair.glyphs[0].x, tAlone - 0.5f);
+    EXPECT_NEAR(pair.glyphs[2].x - pair.glyphs[1].x, aAlone, 0.5f);
+}
+
 }  // namespace engine

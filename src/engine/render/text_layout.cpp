@@ -46,7 +46,7 @@ struct Item {
     FontFace face;
     std::uint8_t synth;
     int px;         // font pixel size at canvas scale
-    float advance;  // kerning with the previous item included
+    float advance;  // kerning with the next item included
 };
 
 int PixelSize(float size) {
@@ -69,9 +69,10 @@ std::vector<Item> BuildItems(const RichText& rt, float scale) {
             it.px = PixelSize(it.style.size);
             it.advance = cp == U'\n' ? 0 : fl.Advance(it.face, it.px, cp, it.synth);
             if (!items.empty()) {
-                const Item& p = items.back();
+                // A pair's kerning moves the second glyph, so it belongs to the first one's advance.
+                Item& p = items.back();
                 if (p.face == it.face && p.px == it.px && p.cp != U'\n' && cp != U'\n')
-                    it.advance += fl.Kerning(it.face, it.px, p.cp, cp);
+                    p.advance += fl.Kerning(it.face, it.px, p.cp, cp);
             }
             items.push_back(it);
         }
