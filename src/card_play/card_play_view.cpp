@@ -6,6 +6,7 @@
 
 #include "audio/audio_provider.h"
 #include "card_play/base_card.h"
+#include "card_play/card_hand_item.h"
 #include "card_play/card_play_timer.h"
 #include "core/app_context.h"
 #include "core/config.h"
@@ -167,6 +168,10 @@ void CardPlayView::Init() {
     if (auto* b = closeButtonCancel.Get()) b->onClick += on(&CardPlayView::CloseButtonCancelPressed);
     if (auto* b = openDetailViewButtonClickableArea.Get()) b->onClick += on(&CardPlayView::MoveCardToDetailView);
     if (auto* b = closeDetailViewButtonClickableArea.Get()) b->onClick += on(&CardPlayView::MoveCardToDefaultView);
+    if (auto* item = dynamic_cast<CardHandItem*>(cardPlay.Get()))
+        item->VerticalSwipeAction += [me](float dir) {
+            if (me) me->OnCardSwiped(dir);
+        };
     if (auto* timer = cardPlayTimer.Get()) {
         timer->SetCardPlayedInfoSource([me]() -> std::shared_ptr<model::CardPlayedInfoModel> {
             return me ? me->CardPlayedInfo() : nullptr;
