@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/html_colors.h"
+#include "engine/scene/html_colors.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene_object.h"
 #include "engine/services/log.h"
@@ -63,13 +63,13 @@ engine::SceneObject* Utility::LoadTemplate(std::string_view path, std::string_vi
 }
 
 engine::Color Utility::ConvertFromHex(std::string_view hexValue) {
-    std::optional<Rgba8> parsed;
+    std::optional<engine::HtmlRgba> parsed;
     if (!hexValue.empty() && hexValue.front() == '#') {
-        parsed = ParseHtmlColor(hexValue);
+        parsed = engine::ParseHtmlColorBytes(hexValue);
     } else {
-        parsed = ParseHtmlColor("#" + std::string(hexValue));
+        parsed = engine::ParseHtmlColorBytes("#" + std::string(hexValue));
         // Prefixing a colour name with "#" never parses; names are accepted as written.
-        if (!parsed) parsed = ParseHtmlColor(hexValue);
+        if (!parsed) parsed = engine::ParseHtmlColorBytes(hexValue);
     }
     if (!parsed) {
         engine::Log::Warning("ConvertFromHex: not a colour: \"" + std::string(hexValue) + "\"");

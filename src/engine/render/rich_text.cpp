@@ -1,5 +1,7 @@
 #include "engine/render/rich_text.h"
 
+#include "engine/scene/html_colors.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -80,28 +82,6 @@ std::string Utf32ToUtf8(std::u32string_view text) {
 }
 
 namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-struct NamedColor {
-    const char* name;
-    Color32 color;
-};
-constexpr NamedColor kNamed[] = {
-    {"black", {0, 0, 0, 255}},       {"white", {255, 255, 255, 255}},     {"red", {255, 0, 0, 255}},
-    {"green", {0, 128, 0, 255}},     {"lime", {0, 255, 0, 255}},          {"blue", {0, 0, 255, 255}},
-    {"yellow", {255, 255, 0, 255}},  {"cyan", {0, 255, 255, 255}},        {"aqua", {0, 255, 255, 255}},
-    {"magenta", {255, 0, 255, 255}}, {"fuchsia", {255, 0, 255, 255}},     {"grey", {128, 128, 128, 255}},
-    {"gray", {128, 128, 128, 255}},  {"orange", {255, 165, 0, 255}},      {"purple", {128, 0, 128, 255}},
-    {"brown", {165, 42, 42, 255}},   {"lightblue", {173, 216, 230, 255}}, {"darkblue", {0, 0, 139, 255}},
-    {"navy", {0, 0, 128, 255}},      {"maroon", {128, 0, 0, 255}},        {"olive", {128, 128, 0, 255}},
-    {"teal", {0, 128, 128, 255}},    {"silver", {192, 192, 192, 255}},    {"clear", {0, 0, 0, 0}},
-};
-
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -116,31 +96,9 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 std::optional<Color32> ParseColor32(std::string_view text) {
-    text = Trim(text);
-    if (text.empty()) return std::nullopt;
-    if (text[0] != '#') {
-        std::string l = Lower(text);
-        for (const auto& n : kNamed)
-            if (l == n.name) return n.color;
-        return std::nullopt;
-    }
-    std::string_view h = text.substr(1);
-    for (char c : h)
-        if (HexDigit(c) < 0) return std::nullopt;
-    auto two = [&](size_t i) { return static_cast<std::uint8_t>(HexDigit(h[i]) * 16 + HexDigit(h[i + 1])); };
-    auto one = [&](size_t i) { return static_cast<std::uint8_t>(HexDigit(h[i]) * 17); };
-    switch (h.size()) {
-        case 3:
-            return Color32{one(0), one(1), one(2), 255};
-        case 4:
-            return Color32{one(0), one(1), one(2), one(3)};
-        case 6:
-            return Color32{two(0), two(2), two(4), 255};
-        case 8:
-            return Color32{two(0), two(2), two(4), two(6)};
-        default:
-            return std::nullopt;
-    }
+    auto c = ParseHtmlColorBytes(Trim(text));
+    if (!c) return std::nullopt;
+    return Color32{c->r, c->g, c->b, c->a};
 }
 
 namespace {

@@ -1,11 +1,11 @@
-#include "core/html_colors.h"
+#include "engine/scene/html_colors.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
 
-namespace kelvara::core {
+namespace engine {
 namespace {
 
 struct NamedColor {
@@ -174,7 +174,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<Rgba8> ParseHtmlColor(std::string_view text) {
+std::optional<HtmlRgba> ParseHtmlColorBytes(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') {
         std::string_view digits = text.substr(1);
@@ -185,7 +185,7 @@ std::optional<Rgba8> ParseHtmlColor(std::string_view text) {
             values[i] = HexDigit(digits[i]);
             if (values[i] < 0) return std::nullopt;
         }
-        Rgba8 c;
+        HtmlRgba c;
         if (digits.size() <= 4) {  // short form: each digit doubled
             c.r = static_cast<uint8_t>(values[0] * 17);
             c.g = static_cast<uint8_t>(values[1] * 17);
@@ -205,9 +205,11 @@ std::optional<Rgba8> ParseHtmlColor(std::string_view text) {
     auto it =
         std::lower_bound(kNamedColors.begin(), kNamedColors.end(), lower,
                          [](const NamedColor& n, const std::string& key) { return key.compare(n.name) > 0; });
+    // "clear" is the transparent colour of rich-text tags and scene files.
+    if (lower == "clear") return HtmlRgba{0, 0, 0, 0};
     if (it == kNamedColors.end() || lower != it->name) return std::nullopt;
-    return Rgba8{static_cast<uint8_t>(it->rgb >> 16), static_cast<uint8_t>(it->rgb >> 8),
+    return HtmlRgba{static_cast<uint8_t>(it->rgb >> 16), static_cast<uint8_t>(it->rgb >> 8),
                  static_cast<uint8_t>(it->rgb), 255};
 }
 
-}  // namespace kelvara::core
+}  // namespace engine

@@ -4,14 +4,15 @@
 #include <optional>
 #include <string_view>
 
-namespace kelvara::core {
+namespace engine {
 
-struct Rgba8 {
+struct HtmlRgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
-    bool operator==(const Rgba8&) const = default;
+    bool operator==(const HtmlRgba&) const = default;
 };
 
 // A text that is neither a "#" notation nor a known keyword (case ignored) gives nothing.
-std::optional<Rgba8> ParseHtmlColor(std::string_view text);
+// The one parser of colour texts: scene files, rich-text tags and the system's hex colours.
+std::optional<HtmlRgba> ParseHtmlColorBytes(std::string_view text);
 
-}  // namespace kelvara::core
+}  // namespace engine
