@@ -1,11 +1,25 @@
 #include "notifications/cloud_push_provider.h"
 
+#include <string>
+
 #include "engine/services/cloud_messaging.h"
 #include "engine/services/log.h"
 #include "engine/storage/persistent_folder.h"
 #include "notifications/notification_controller.h"
 
 namespace kelvara::notifications {
+
+namespace {
+const char* StatusName(engine::CloudMessagingStatus status) {
+    switch (status) {
+        case engine::CloudMessagingStatus::Available:
+            return "Available";
+        case engine::CloudMessagingStatus::Unavailable:
+            return "Unavailable";
+    }
+    return "Unknown";
+}
+}  // namespace
 
 CloudPushProvider::CloudPushProvider()
     : CloudPushProvider(std::make_shared<engine::LocalCloudMessaging>(engine::PersistentFolder::Path())) {}
@@ -28,7 +42,8 @@ engine::Task<> CloudPushProvider::Init() {
         [checked](engine::CloudMessagingStatus status) mutable { checked.TrySetResult(status); });
     engine::CloudMessagingStatus status = co_await checkedTask;
     if (status != engine::CloudMessagingStatus::Available)
-        engine::Log::Error("Could not resolve all cloud messaging dependencies: Unavailable");
+        engine::Log::Error(std::string("Could not resolve all cloud messaging dependencies: ") +
+                           StatusName(status));
     // Listen even after a failed check: the client may still deliver.
     if (!subscription_)
         subscription_ =

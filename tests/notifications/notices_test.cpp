@@ -203,7 +203,7 @@ TEST_F(PushTest, FailedDependencyCheckIsLoggedAndMessagesStillArrive) {
         push.Init().Forget();
         Frame();
         EXPECT_EQ(log_.Count(engine::LogLevel::Error), 1u);
-        EXPECT_TRUE(log_.ContainsSubstring("Unavailable"));
+        EXPECT_TRUE(log_.Contains("Could not resolve all cloud messaging dependencies: Unavailable"));
         messaging->Deliver(Message({{"title", "Hello"}, {"body", "World"}}));
         EXPECT_EQ(Shown().title, "Hello");
         push.Init().Forget();  // a second start does not listen twice

@@ -1,5 +1,7 @@
 // The first-play tutorial on the shipped template (its symbols follow the hand screen's events
 // and it ends for good with the first played card) and the hint buttons with their switch.
+#include <boost/json.hpp>
+
 #include "notices_fixture.h"
 #include "notifications/tutorial_controller.h"
 #include "notifications/tutorial_hints_controller.h"
@@ -133,6 +135,30 @@ TEST_F(TutorialTest, FirstPlayedCardEndsTheTutorialForGood) {
         EXPECT_FALSE(symbol->gameObject().activeInHierarchy() && symbol->enabled() &&
                      symbol->gameObject().name() != "BackgroundTutorial")
             << symbol->gameObject().Path();
+}
+
+TEST_F(TutorialTest, TheMainSceneCarriesTheTutorialOnTheMasterCanvas) {
+    auto text = engine::Resources::LoadText("Scenes/Main");
+    ASSERT_TRUE(text);
+    const boost::json::value scene = boost::json::parse(*text);
+    std::string node;
+    for (auto& root : scene.at("roots").as_array())
+        if (root.as_object().if_contains("name") && root.at("name").as_string() == "MasterCanvas")
+            for (auto& child : root.at("children").as_array())
+                if (child.as_object().if_contains("name") && child.at("name").as_string() == "Tutorial")
+                    node = boost::json::serialize(child);
+    ASSERT_FALSE(node.empty());
+    tutorial_->gameObject().SetName("OtherTutorial");
+    engine::SceneObject* shipped = engine::Resources::InstantiateJson(node, canvas_, "Tutorial");
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_EQ(shipped->Path(), "MasterCanvas/Tutorial");
+    EXPECT_FALSE(shipped->activeSelf()) << "hidden until the tutorial starts";
+    auto* controller = shipped->GetComponent<TutorialController>();
+    ASSERT_NE(controller, nullptr);
+    controller->Init();
+    EXPECT_TRUE(shipped->activeInHierarchy());
+    EXPECT_TRUE(controller->_tapHelper && controller->_dragHelper && controller->_dropHelper &&
+                controller->_background);
 }
 
 class HintsTest : public NoticesTest {
