@@ -32,6 +32,8 @@
 #include "engine/ui/input_script.h"
 #include "engine/ui/ui_types.h"
 #include "card_play/base_card.h"
+#include "card_play/hand_view.h"
+#include "card_play/card_play_view.h"
 #include "localization/localization_provider.h"
 #include "object_storage/object_storage_helper.h"
 #include "screens/onboarding_services.h"
@@ -54,6 +56,8 @@ void RegisterTypes() {
     kelvara::screens::RegisterScreensTypes();
     kelvara::screens::RegisterOnboardingTypes();
     kelvara::card_play::RegisterCardFaceTypes();
+    kelvara::card_play::RegisterHandViewTypes();
+    kelvara::card_play::RegisterCardPlayScreenTypes();
 }
 
 int Run(const ClientOptions& o) {

@@ -100,6 +100,16 @@ void PhotoEvidenceView::Init() {
     click(uploadBtn, [me] {
         if (me) me->OnUploadButton().Forget();
     });
+    // Coming back from the background counts as regaining focus.
+    pauseListener_ = engine::Application::PauseChanged().Add([me](bool paused) {
+        if (me) me->OnApplicationFocus(!paused);
+    });
+}
+
+void PhotoEvidenceView::OnDestroy() {
+    if (pauseListener_) engine::Application::PauseChanged().Remove(pauseListener_);
+    pauseListener_ = 0;
+    CardScreen::OnDestroy();
 }
 
 void PhotoEvidenceView::FadeGroup(engine::CanvasGroup* group, float to, float duration, bool catchTouchesAfter) {

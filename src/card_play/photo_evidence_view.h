@@ -65,6 +65,11 @@ public:
     void OnDeactivated() override;
     void LoadFields(const engine::Fields& fields) override;
 
+protected:
+    void OnDestroy() override;
+
+public:
+
     engine::Task<> ActivateAsyncSteps();
     engine::Task<> ActivateCamera();
     // False (and back to the hand) without permission.
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<CameraDeviceQuery> query_;
     std::unique_ptr<engine::CameraTexture> camera_;
     std::string lastKey_;
+    int pauseListener_ = 0;
 };
 
 }  // namespace kelvara::card_play

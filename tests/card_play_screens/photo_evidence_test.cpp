@@ -1,0 +1,128 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include "card_play/photo_evidence_view.h"
+#include "engine/render/graphic.h"
+#include "engine/services/log.h"
+#include "engine/storage/stored_settings.h"
+#include "engine/ui/image.h"
+#include "model/challenge_model.h"
+#include "model/stored_settings_x.h"
+#include "model/team_model.h"
+#include "object_storage/object_storage_helper.h"
+#include "screens_fixture.h"
+
+namespace kelvara::card_play::testing {
+namespace {
+
+class PhotoEvidenceViewTest : public CardScreensTest {
+protected:
+    void SetUp() override {
+        CardScreensTest::SetUp();
+        engine::StoredSettings::SetFile(dir_ / "settings.json");
+        engine::StoredSettings::DeleteAll();
+        setenv("XDG_PICTURES_DIR", (dir_ / "Pictures").c_str(), 1);
+        Load<PhotoEvidenceView>();
+        view = View<PhotoEvidenceView>();
+        ASSERT_NE(nullptr, view);
+        card = PlayCard([](const model::CardModel&) { return true; });
+        card->Card->SystemName = "Walk the  stairs";
+    }
+    void TearDown() override {
+        unsetenv("XDG_PICTURES_DIR");
+        engine::StoredSettings::DeleteAll();
+        CardScreensTest::TearDown();
+    }
+    void Open() {
+        views->Activate<PhotoEvidenceView>();
+        Seconds(2.5);
+    }
+    float Alpha(const engine::Handle<engine::CanvasGroup>& g) { return g ? g->alpha : -1; }
+
+    PhotoEvidenceView* view = nullptr;
+    std::shared_ptr<model::CardState> card;
+};
+
+TEST_F(PhotoEvidenceViewTest, CaptureRetakeAndUploadWithTheStoredSettings) {
+    model::StoredSettingsX::SetBool("photo_evidence_remote_save", true);
+    model::StoredSettingsX::SetBool("photo_evidence_local_save", true);
+    Open();
+    auto* camera = view->CurrentCamera();
+    ASSERT_NE(nullptr, camera);
+    EXPECT_TRUE(camera->isPlaying());
+    EXPECT_FLOAT_EQ(1, Alpha(view->stepFirstGroup));
+    // One camera: the switch icon is grey and switching changes nothing.
+    EXPECT_FLOAT_EQ(0.5f, view->switchIcon->color().r);
+    view->switchBtn->Press();
+    Seconds(0.5);
+    EXPECT_EQ(camera, view->CurrentCamera());
+
+    view->takeBtn->Press();
+    Seconds(1.2);
+    ASSERT_TRUE(view->photoTexture);
+    EXPECT_EQ(64, view->photoTexture->width());
+    EXPECT_FLOAT_EQ(0, Alpha(view->stepFirstGroup));
+    EXPECT_FLOAT_EQ(1, Alpha(view->stepSecondGroup));
+    EXPECT_FLOAT_EQ(0.75f, view->photoMask->transform().localScale().x);
+    EXPECT_FALSE(view->previewRI->enabled());
+
+    // Retake: the live preview again, from the same running camera.
+    view->reTakePhotoBtn->Press();
+    Seconds(1.2);
+    EXPECT_FALSE(view->photoTexture);
+    EXPECT_TRUE(view->previewRI->enabled());
+    EXPECT_EQ(camera, view->CurrentCamera());
+    EXPECT_TRUE(camera->isPlaying());
+    EXPECT_FLOAT_EQ(1, Alpha(view->stepFirstGroup));
+
+    view->takeBtn->Press();
+    Seconds(1.2);
+    auto now = engine::WallClock::Current().NowLocal();
+    view->uploadBtn->Press();  // no object store in this test: the upload fails
+    ASSERT_TRUE(Pump([&] { return !view->photoTexture; }));
+    int team = gameState->GetUserTeam()->Id;
+    std::string ticks = std::to_string(dravel::ObjectStorageHelper::ToTicks(now));
+    EXPECT_EQ("UserGenerated/Photos/" + std::to_string(gameState->ChallengeModel->Id) + "/" + std::to_string(team) +
+                  "/Walkthestairs/" + ticks + ".jpg",
+              view->lastPhotoKey());
+    // Without an upload no URL reaches the server, but the settings still apply.
+    EXPECT_EQ("", ServerCard(card->Id)->PhotoUrl);
+    EXPECT_EQ(std::optional<bool>(true), card->PhotoEvidencePermissionToShare);
+    auto copy = dir_ / "Pictures" / "Kelvara" / (ticks + ".jpg");
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(engine::Texture2D::Decode([&] {
+        std::ifstream in(copy, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }()));
+}
+
+TEST_F(PhotoEvidenceViewTest, SettingsOffKeepTheGalleryEmpty) {
+    Open();
+    view->takeBtn->Press();
+    Seconds(1.2);
+    view->uploadBtn->Press();
+    ASSERT_TRUE(Pump([&] { return !view->photoTexture; }));
+    EXPECT_FALSE(card->PhotoEvidencePermissionToShare.has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Pictures" / "Kelvara"));
+}
+
+TEST_F(PhotoEvidenceViewTest, WithoutCameraPermissionBackToTheHand) {
+    SetCamera(false);
+    engine::LogCapture log;
+    Open();
+    EXPECT_TRUE(log.Contains("User did not grant camera permissions."));
+    EXPECT_TRUE(log.Contains("View is null."));  // the hand view, not in this scene
+    EXPECT_EQ(nullptr, view->CurrentCamera());
+}
+
+TEST_F(PhotoEvidenceViewTest, SkipStopsTheCameraAndSendsNothing) {
+    Open();
+    auto* camera = view->CurrentCamera();
+    view->skipBtn->Press();
+    Seconds(0.5);
+    EXPECT_FALSE(camera->isPlaying());
+    EXPECT_EQ("", ServerCard(card->Id)->PhotoUrl);
+}
+
+}  // namespace
+}  // namespace kelvara::card_play::testing
