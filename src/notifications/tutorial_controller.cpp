@@ -162,13 +162,14 @@ void TutorialController::OnHandStateChanged(card_play::HandState state) {
         StopTapHint();
         return;
     }
-    // The hand settles in the default view once on its own at start; that is no return.
+    // The drag and drop symbols belong to the detail view: they go whenever the hand is back.
+    StopDragHint();
+    StopDropHint();
+    // The first arrival in the default view brings no tap symbol; later returns do.
     if (_isFirstTimeActivated) {
         _isFirstTimeActivated = false;
         return;
     }
-    StopDragHint();
-    StopDropHint();
     ShowTapHint();
 }
 

@@ -69,7 +69,7 @@ TEST_F(TutorialTest, SymbolsFollowTheHandScreen) {
     EXPECT_TRUE(Tap());
     EXPECT_TRUE(BackgroundInHand());
 
-    // The hand settles in the default view once by itself: no change.
+    // Into the detail view: the tap symbol gives way to the drag symbol.
     handView_->SetState(HandState::TRANSITION_TO_DETAILED_VIEW);
     EXPECT_FALSE(Tap());
     hand_->DetailViewFinishedActivate.Invoke();
@@ -88,14 +88,18 @@ TEST_F(TutorialTest, SymbolsFollowTheHandScreen) {
     Wait(0.25f);
     EXPECT_GT(tutorial_->_dragHelper->transform().position().y, startY + 10);
 
-    handView_->SetState(HandState::DEFAULT_VIEW);  // the first return: ignored
-    EXPECT_TRUE(Drag());
+    handView_->SetState(HandState::DEFAULT_VIEW);  // the first return: no tap symbol, and no stale drag one
+    EXPECT_FALSE(Tap());
+    EXPECT_FALSE(Drag());
+    EXPECT_TRUE(BackgroundBack());
+    EXPECT_FLOAT_EQ(tutorial_->_dragHelper->transform().position().y, startY) << "stopping restores it";
     handView_->SetState(HandState::DETAILED_VIEW);
+    hand_->DetailViewFinishedActivate.Invoke();
+    EXPECT_TRUE(Drag());
     handView_->SetState(HandState::DEFAULT_VIEW);  // later returns show the tap hint again
     EXPECT_FALSE(Drag());
     EXPECT_FALSE(Drop());
     EXPECT_TRUE(Tap());
-    EXPECT_FLOAT_EQ(tutorial_->_dragHelper->transform().position().y, startY) << "stopping restores it";
 
     views_->Activate(missions_);
     EXPECT_FALSE(Tap() || Drag() || Drop());
