@@ -50,6 +50,12 @@ protected:
 };
 
 TEST_F(TutorialLookTest, TapDragAndDropSteps) {
+    // The hand screen's hint button, as the hints show it.
+    engine::SceneObject* hint =
+        engine::Resources::Instantiate("Prefabs/Tutorial/HintButton", &handView_->gameObject());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(hint->transform().rect().width, 96);
+    EXPECT_GE(hint->transform().rect().height, 96);
     views_->Activate(handView_);
     Wait(0.6f);
     ASSERT_TRUE(tutorial_->IsTapHintShown());
