@@ -252,8 +252,11 @@ engine::Task<server::ResponseStatus> UserCreationView::Join(std::string code, st
         services.gameDataStorage->DownloadStartupLogo(model->ChallengeModel->StartupLogoFilename);
     // The refresh put the server's avatar in place; setting ours again sends the choice.
     model->SetPlayerAvatarPath(avatar);
-    if (status == server::ResponseStatus::OK && services.analytics)
-        services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
+    if (status == server::ResponseStatus::OK) {
+        engine::Log::Info("Joined the challenge" +
+                          (model->ChallengeModel ? " \"" + model->ChallengeModel->Title + "\"" : std::string()));
+        if (services.analytics) services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
+    }
     // Sends the name together with the acceptance of the terms.
     model->SetUserName(name);
     co_return status;

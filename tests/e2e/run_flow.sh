@@ -25,6 +25,11 @@ wait_port() {
   echo "run_flow: nothing listens on port $1" >&2; return 1
 }
 
+# The object store peer's credentials, as the peers script sets them when the flow runs alone.
+: "${KELVARA_S3_ACCESS_KEY:=S3RVER}"
+: "${KELVARA_S3_SECRET_KEY:=S3RVER}"
+export KELVARA_S3_ACCESS_KEY KELVARA_S3_SECRET_KEY
+
 if [ -z "${KELVARA_TEST_S3_URL:-}" ]; then
   s3port="$(free_port)"
   "$root/tools/s3/start.sh" "$s3port" "$work/s3" >"$work/s3.log" 2>&1 &
