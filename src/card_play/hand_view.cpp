@@ -15,6 +15,7 @@
 #include "engine/scene/fields.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
+#include "engine/services/app_info.h"
 #include "engine/services/log.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/time.h"
@@ -91,6 +92,12 @@ HandView::HandView() {
 }
 
 HandView::~HandView() = default;
+
+void HandView::OnDestroy() {
+    if (pauseListener_) engine::Application::PauseChanged().Remove(pauseListener_);
+    pauseListener_ = 0;
+    BaseView::OnDestroy();
+}
 
 void HandView::LoadFields(const engine::Fields& fields) {
     BaseView::LoadFields(fields);
@@ -173,6 +180,9 @@ void HandView::Init() {
             if (self) self->ResetDropArea();
         };
     }
+    pauseListener_ = engine::Application::PauseChanged().Add([self](bool pause) {
+        if (self) self->OnApplicationPause(pause);
+    });
     if (dropArea_) dropArea_->Bind();
     if (auto* buttons = bottomButtonsController.Get()) {
         buttons->handView = self;

@@ -121,6 +121,9 @@ public:
 
     void LoadFields(const engine::Fields& fields) override;
 
+protected:
+    void OnDestroy() override;
+
 private:
     engine::Task<> WaitForSequence(engine::Sequence sequence);
     void ActivateView(const char* typeName);
@@ -139,6 +142,7 @@ private:
     engine::Tween confettiMove_;
     HandServices services_;
     bool ownServices_ = false;
+    int pauseListener_ = 0;
 };
 
 // Registers the hand view, its bottom buttons and its anchors controller by their full names.

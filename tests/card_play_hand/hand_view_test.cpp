@@ -7,6 +7,7 @@
 #include "card_play/hand_view.h"
 #include "engine/http/http_transport.h"
 #include "engine/render/renderer.h"
+#include "engine/services/app_info.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/resources.h"
 #include "engine/ui/selectable.h"
@@ -239,15 +240,15 @@ TEST_F(HandViewTest, PlayedCardGoesToTheScreenItsKindAsksFor) {
 TEST_F(HandViewTest, ReturnFromTheBackgroundRefreshesOnlyAfterAPause) {
     Show();
     std::vector<HandState> seen;
-    view->OnApplicationPause(false);  // never paused: nothing happens
+    view->OnApplicationPause(false);  // never went to the background: nothing happens
     Run(0.1f);
     EXPECT_FALSE(view->wasEverPaused);
     EXPECT_EQ(Hand().CardCount(), 3);
 
-    view->OnApplicationPause(true);
+    engine::Application::SetPaused(true);
     EXPECT_TRUE(view->wasEverPaused);
     gameState->Deck.push_back(HandCard(7));
-    view->OnApplicationPause(false);
+    engine::Application::SetPaused(false);
     Run(1.0f);  // the refresh fails (no server) and the screen re-renders what the model holds
     EXPECT_FALSE(view->activateAfterPause);
     EXPECT_EQ(Hand().CardCount(), 4);
