@@ -44,21 +44,6 @@ namespace {
 
 using kelvara::app::ClientOptions;
 
-void RegisterTypes() {
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    tiralo::RegisterUiToolkitTypes();
-    kelvara::audio::RegisterAudioTypes();
-    kelvara::localization::RegisterLocalizationTypes();
-    kelvara::core::RegisterCoreTypes();
-    engine::TypeRegistry::Instance().RegisterComponent<dravel::ObjectStorageHelper>(
-        dravel::ObjectStorageHelper::kFullTypeName);
-    kelvara::screens::RegisterScreensTypes();
-    kelvara::screens::RegisterOnboardingTypes();
-    kelvara::card_play::RegisterCardFaceTypes();
-    kelvara::card_play::RegisterHandViewTypes();
-    kelvara::card_play::RegisterCardPlayScreenTypes();
-}
 
 int Run(const ClientOptions& o) {
     if (!o.logFile.empty() && !engine::Log::SetLogFile(o.logFile)) {
@@ -90,7 +75,7 @@ int Run(const ClientOptions& o) {
     kelvara::core::Config::SetDeploymentOverrides(overrides);
 
     if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound device is needed, nor wanted
-    RegisterTypes();
+    kelvara::core::RegisterAllTypes();
 
     engine::FrameLoop& loop = engine::FrameLoop::Instance();
     std::shared_ptr<engine::VirtualWallClock> virtualClock;

@@ -8,13 +8,14 @@
 #include "core/config.h"
 #include "core/utility.h"
 #include "engine/scene/scene_object.h"
-#include "engine/services/cloud_messaging.h"
 #include "engine/services/log.h"
-#include "engine/storage/persistent_folder.h"
 #include "localization/localization_provider.h"
 #include "model/file_system_user_data_storage.h"
 #include "model/game_data.h"
 #include "model/game_state_model.h"
+#include "notifications/cloud_push_provider.h"
+#include "notifications/tutorial_controller.h"
+#include "notifications/tutorial_hints_controller.h"
 #include "server/data_provider.h"
 #include "server/metric_events.h"
 #include "object_storage/object_storage_helper.h"
@@ -34,10 +35,7 @@ KelvaraAppContext::KelvaraAppContext() = default;
 KelvaraAppContext::~KelvaraAppContext() = default;
 
 void KelvaraAppContext::Init() {
-    // Later constructors read what earlier steps set, so the order is fixed. Steps whose
-    // services are not part of the program yet take their place here when they are:
-    // 10. CloudPush, 12. TutorialController ("MasterCanvas/Tutorial"), 13. TutorialHintsController
-    // (same object).
+    // Later constructors read what earlier steps set, so the order is fixed.
 
     // 1.
     s_instance = engine::Handle<KelvaraAppContext>(this);
@@ -54,9 +52,7 @@ void KelvaraAppContext::Init() {
     // 5. Loads (or creates) the user's GUID.
     userDataStorage_ = std::make_unique<model::FileSystemUserDataStorage>();
     // 6. Its API client takes the GUID and the base URL now, so 2 and 5 come first.
-    cloudMessaging_ = std::make_shared<engine::LocalCloudMessaging>(engine::PersistentFolder::Path());
     gameStateModel_ = std::make_unique<model::GameStateModel>();
-    gameStateModel_->backendController().SetCloudMessaging(cloudMessaging_);
     // 7.
     auto* storage = gameObject().GetComponent<dravel::ObjectStorageHelper>();
     if (!storage) throw std::runtime_error("No ObjectStorageHelper component on " + gameObject().Path());
@@ -65,8 +61,20 @@ void KelvaraAppContext::Init() {
     gameDataStorage_ = std::make_unique<model::BackendGameDataStorage>();
     // 9.
     localizationManager_ = CreateLocalizationManagerInstance();
+    // 10. The push token the API client registers is this provider's.
+    cloudPush_ = std::make_unique<notifications::CloudPushProvider>();
+    gameStateModel_->backendController().SetCloudMessaging(cloudPush_->Messaging());
     // 11.
     dataProvider_ = CreateDataProviderInstance();
+    // 12.
+    auto* tutorialObject = scene().Find("MasterCanvas/Tutorial", true);
+    auto* tutorial = tutorialObject ? tutorialObject->GetComponent<notifications::TutorialController>() : nullptr;
+    if (!tutorial) throw std::runtime_error("No TutorialController component on MasterCanvas/Tutorial");
+    tutorialController_ = engine::Handle<notifications::TutorialController>(tutorial);
+    // 13.
+    auto* hints = gameObject().GetComponent<notifications::TutorialHintsController>();
+    if (!hints) throw std::runtime_error("No TutorialHintsController component on " + gameObject().Path());
+    tutorialHintsController_ = engine::Handle<notifications::TutorialHintsController>(hints);
     // 14.
     analytics_ = std::make_unique<server::KelvaraAnalytics>();
 }
@@ -122,5 +130,13 @@ server::IDataProvider& KelvaraAppContext::DataProvider() const { return Required
 server::KelvaraAnalytics& KelvaraAppContext::Analytics() const { return Required(analytics_.get(), "Analytics"); }
 
 screens::ViewsController& KelvaraAppContext::Views() const { return Required(views_.Get(), "Views"); }
+
+notifications::CloudPushProvider& KelvaraAppContext::CloudPush() const { return Required(cloudPush_.get(), "CloudPush"); }
+notifications::TutorialController& KelvaraAppContext::TutorialController() const {
+    return Required(tutorialController_.Get(), "TutorialController");
+}
+notifications::TutorialHintsController& KelvaraAppContext::TutorialHintsController() const {
+    return Required(tutorialHintsController_.Get(), "TutorialHintsController");
+}
 
 }  // namespace kelvara::core

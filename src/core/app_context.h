@@ -8,9 +8,6 @@
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 
-namespace engine {
-class CloudMessaging;
-}
 namespace kelvara::model {
 class FileSystemUserDataStorage;
 class GameStateModel;
@@ -31,6 +28,11 @@ class ObjectStorageHelper;
 }
 namespace kelvara::screens {
 class ViewsController;
+}
+namespace kelvara::notifications {
+class CloudPushProvider;
+class TutorialController;
+class TutorialHintsController;
 }
 
 namespace kelvara::core {
@@ -65,12 +67,12 @@ public:
     core::Config& Config() const;
     screens::ViewsController& Views() const;
     model::GameStateModel& GameStateModel() const;
-    // The device's cloud-messaging client (push token, data messages), shared by the API client
-    // and the push provider.
-    const std::shared_ptr<engine::CloudMessaging>& CloudMessagingClient() const { return cloudMessaging_; }
     model::BackendGameDataStorage& GameDataStorage() const;
     server::IDataProvider& DataProvider() const;
     server::KelvaraAnalytics& Analytics() const;
+    notifications::CloudPushProvider& CloudPush() const;
+    notifications::TutorialController& TutorialController() const;
+    notifications::TutorialHintsController& TutorialHintsController() const;
     bool HasLocalizationManager() const { return localizationManager_ != nullptr; }
     bool HasGameStateModel() const { return gameStateModel_ != nullptr; }
 
@@ -83,7 +85,9 @@ private:
     std::shared_ptr<audio::IAudioProvider> audioProvider_;
     std::unique_ptr<model::FileSystemUserDataStorage> userDataStorage_;
     std::shared_ptr<localization::ILocalizationProvider> localizationManager_;
-    std::shared_ptr<engine::CloudMessaging> cloudMessaging_;
+    std::unique_ptr<notifications::CloudPushProvider> cloudPush_;
+    engine::Handle<notifications::TutorialController> tutorialController_;
+    engine::Handle<notifications::TutorialHintsController> tutorialHintsController_;
     std::unique_ptr<model::GameStateModel> gameStateModel_;
     std::unique_ptr<model::BackendGameDataStorage> gameDataStorage_;
     std::shared_ptr<server::IDataProvider> dataProvider_;

@@ -21,6 +21,9 @@
 #include "screens/views_controller.h"
 #include "model/game_data.h"
 #include "model/game_state_model.h"
+#include "notifications/cloud_push_provider.h"
+#include "notifications/tutorial_controller.h"
+#include "notifications/tutorial_hints_controller.h"
 #include "object_storage/object_storage_helper.h"
 #include "server/connectivity.h"
 #include "server/data_provider.h"
@@ -77,7 +80,9 @@ engine::Task<void> Main::Init() {
     // 11.
     context->Views().Init();
     context->Views().DeactivateAllViews();
-    // 12. The tutorial and its hints join here with their components.
+    // 12.
+    context->TutorialController().Init();
+    context->TutorialHintsController().Init();
 
     // 13.
     co_await Init3rdPartyPlugins();
@@ -90,7 +95,7 @@ engine::Task<void> Main::Init() {
 }
 
 engine::Task<void> Main::Init3rdPartyPlugins() {
-    // The push provider's Init is awaited first here once it is part of the context.
+    co_await KelvaraAppContext::Instance()->CloudPush().Init();
     KelvaraAppContext::Instance()->AudioProvider().Initialize();
     // The card-play timer ticks on the slow update.
     engine::Timing::Instance().SetSlowUpdateInterval(1.0f);

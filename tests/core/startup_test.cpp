@@ -8,6 +8,7 @@
 #include "core/guid.h"
 #include "core/main.h"
 #include "engine/scene/resources.h"
+#include "engine/storage/persistent_folder.h"
 #include "engine/scene/scene.h"
 #include "engine/services/log.h"
 #include "engine/time/frame_loop.h"
@@ -19,7 +20,7 @@
 #include "object_storage/object_storage_helper.h"
 #include "screens/views_controller.h"
 #include "server/connectivity.h"
-#include "server/register_server_types.h"
+#include "core/register_core_types.h"
 #include "test_support.h"
 #include "ui_toolkit/switch.h"
 
@@ -31,9 +32,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Resources::SetRoot(fs::path(KELVARA_SOURCE_DIR) / "resources");
-        audio::RegisterAudioTypes();
-        localization::RegisterLocalizationTypes();
-        server::RegisterServerTypes();
+        RegisterAllTypes();
         // Nothing listens there: the texts' load fails at once and start-up goes on without them.
         DeploymentOverrides overrides;
         overrides.serverUrl = "http://127.0.0.1:9/api/";
@@ -51,17 +50,12 @@ protected:
         for (int i = 0; i < 600 && !main->Started(); ++i) engine::FrameLoop::Instance().RunFrame(1.f / 60);
     }
 
+    // The program's own main scene, or just a Main without anything around it.
     Main* BuildScene(bool withAppContext = true) {
-        if (withAppContext) {
-            auto* appContext = scene.CreateObject("AppContext");
-            appContext->AddComponent<KelvaraAppContext>();
-            appContext->AddComponent<Config>();
-            appContext->AddComponent<dravel::ObjectStorageHelper>();
-            appContext->AddComponent<screens::ViewsController>();
-            auto* configuration = scene.CreateObject("Configuration");
-            scene.CreateObject("CheckInternet", configuration)->AddComponent<server::CheckInternet>();
-        }
-        return scene.CreateObject("Main")->AddComponent<Main>();
+        if (!withAppContext) return scene.CreateObject("Main")->AddComponent<Main>();
+        EXPECT_TRUE(engine::Resources::LoadScene("Scenes/Main", &scene));
+        auto* main = scene.Find("Main", true);
+        return main ? main->GetComponent<Main>() : nullptr;
     }
 
     testing::ScratchFolder scratch;
@@ -136,14 +130,39 @@ TEST_F(StartupTest, AMissingPieceEndsStartUpWithAnUnhandledError) {
 }
 
 TEST_F(StartupTest, ABrokenAssetEndsStartUpAtTheConfigurationStep) {
+    Main* main = BuildScene();
     fs::create_directories(scratch.path() / "res");
     engine::Resources::SetRoot(scratch.path() / "res");  // no Configs at all
-    Main* main = BuildScene();
     engine::LogCapture log;
     RunUntilStarted(main);
     EXPECT_FALSE(main->Started());
     EXPECT_TRUE(log.ContainsSubstring("Unhandled error: Configuration asset missing: Configs/GeneralConfig"));
     EXPECT_FALSE(fs::exists(scratch.path() / "data" / "LocalUserData.json"));  // the context was never made
+}
+
+TEST_F(StartupTest, ADataProviderNameWithoutAClassStopsWithNoScreen) {
+    Main* main = BuildScene();
+    // The shipped assets, except that the data provider names a class that does not exist.
+    fs::path res = scratch.path() / "res";
+    fs::create_directories(res);
+    fs::copy(fs::path(KELVARA_SOURCE_DIR) / "resources" / "Configs", res / "Configs", fs::copy_options::recursive);
+    fs::path backend = res / "Configs" / "BackendConnectionConfig.json";
+    std::string text = engine::files::ReadAllText(backend).value_or("");
+    auto at = text.find("\"DataProvider\"");
+    ASSERT_NE(at, std::string::npos);
+    auto valueStart = text.find('"', text.find(':', at)) + 1;
+    text.replace(valueStart, text.find('"', valueStart) - valueStart, "NoSuchProvider");
+    ASSERT_TRUE(engine::files::WriteAllAtomic(backend, text));
+    engine::Resources::SetRoot(res);
+
+    engine::LogCapture log;
+    RunUntilStarted(main);
+    EXPECT_FALSE(main->Started());
+    EXPECT_TRUE(log.ContainsSubstring("Unhandled error: ")) << ::testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.ContainsSubstring("Zemora.KelvaraApp.Core.Data.NoSuchProvider"));
+    auto* views = scene.Find("AppContext", true)->GetComponent<screens::ViewsController>();
+    ASSERT_NE(views, nullptr);
+    EXPECT_EQ(views->CurrentlyActiveView(), nullptr);
 }
 
 }  // namespace
