@@ -33,6 +33,7 @@
 #include "screens/ui_loading_overlay.h"
 #include "screens/views_controller.h"
 #include "server/metric_events.h"
+#include "ui_toolkit/circular_chart.h"
 #include "ui_toolkit/navigation_menu.h"
 #include "ui_toolkit/screen_transition_controller.h"
 #include "ui_toolkit/ui_tweens_extensions.h"
@@ -299,7 +300,11 @@ void HandView::RenderData() {
 void HandView::SetUpScore(int levelNumber) {
     if (singsCirclePlaceholder) singsCirclePlaceholder->gameObject().SetActive(true);
     if (currentLevelText) currentLevelText->SetText(fmt::format("{}", levelNumber));
-    // The ring chart itself is filled by its own component once the toolkit provides it.
+    if (auto* chart = circularChart ? circularChart->GetComponent<tiralo::CircularChart>() : nullptr) {
+        chart->IsNotSelectable = true;
+        if (model::GameStateModel* gs = Services().gameState) chart->SetModel(gs);
+        chart->Activate(levelNumber, static_cast<float>(GoalOfLevelIndex(levelNumber - 1)));
+    }
 }
 
 void HandView::OnActivated() {
