@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     auto small = reporter.usPerFrame.find("BM_HandFrame/10");
     auto large = reporter.usPerFrame.find("BM_HandFrame/1000");
     if (small != reporter.usPerFrame.end() && large != reporter.usPerFrame.end() && small->second > 0)
-        std::printf("hand frame, 1000 cards : 10 cards = %.2f (target < 1.5)\n", large->second / small->second);
+        std::printf("hand frame, 1000 cards : 10 cards = %.2f (target < 1.5)\n",
+                    large->second / small->second);
     benchmark::Shutdown();
     return 0;
 }

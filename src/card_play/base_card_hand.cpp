@@ -56,7 +56,9 @@ void BaseCardHand::Reindex(int from) {
         if (auto* c = cards[i].Get()) c->indexInHand = static_cast<int>(i);
 }
 
-void BaseCardHand::RecordTopCard() { previousTopCard = engine::Handle<CardHandItem>(CurrentTopCard()); }
+void BaseCardHand::RecordTopCard() {
+    previousTopCard = engine::Handle<CardHandItem>(CurrentTopCard());
+}
 
 void BaseCardHand::Activate(int startIndex) {
     RecordTopCard();
@@ -64,7 +66,8 @@ void BaseCardHand::Activate(int startIndex) {
     for (auto& h : cards)
         if (auto* c = h.Get()) WireCard(*c);
     if (topChangedListener_) TopCardChanged.Remove(topChangedListener_);
-    topChangedListener_ = TopCardChanged.Add([this](std::shared_ptr<model::CardState> s) { OnTopCardChanged(s); });
+    topChangedListener_ =
+        TopCardChanged.Add([this](std::shared_ptr<model::CardState> s) { OnTopCardChanged(s); });
 }
 
 void BaseCardHand::WireCard(CardHandItem& card) {
@@ -130,7 +133,8 @@ CardHandItem* BaseCardHand::CreateCard(std::optional<engine::Vector3> worldPosit
     return card;
 }
 
-CardHandItem* BaseCardHand::InsertCard(std::optional<engine::Vector3> worldPosition, std::optional<int> insertionIndex) {
+CardHandItem* BaseCardHand::InsertCard(std::optional<engine::Vector3> worldPosition,
+                                       std::optional<int> insertionIndex) {
     int index = insertionIndex.value_or(GetTopCardIndex());
     index = std::clamp(index, 0, CardCount());
     CardHandItem* card = CreateCard(worldPosition);
@@ -281,7 +285,9 @@ void BaseCardHand::TweenToIndex(int index, float duration) {
     });
 }
 
-void BaseCardHand::Snap() { TweenToIndex(GetTopCardIndex(), easeTime); }
+void BaseCardHand::Snap() {
+    TweenToIndex(GetTopCardIndex(), easeTime);
+}
 
 void BaseCardHand::OnMovingCardInDeck(float x) {
     if (!isInteractable || IsDraggingDisabled()) return;
@@ -293,7 +299,9 @@ void BaseCardHand::OnMovingCardInDeck(float x) {
     OnDefaultDrag(x);
 }
 
-void BaseCardHand::OnDefaultDrag(float x) { MoveTo(x, currentPosition); }
+void BaseCardHand::OnDefaultDrag(float x) {
+    MoveTo(x, currentPosition);
+}
 
 void BaseCardHand::OnCardEndDrag() {
     SetInteractableStateOfCardsByVisibility();
@@ -309,7 +317,9 @@ void BaseCardHand::OnBeginDrag(engine::PointerEventData&) {
     if (isInteractable) RecordTopCard();
 }
 
-void BaseCardHand::OnTopCardChanged(std::shared_ptr<model::CardState>) { SortChildren(); }
+void BaseCardHand::OnTopCardChanged(std::shared_ptr<model::CardState>) {
+    SortChildren();
+}
 
 void BaseCardHand::OnCardClicked(CardHandItem* card) {
     if (!isInteractable) return;

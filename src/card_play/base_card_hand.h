@@ -21,7 +21,9 @@ namespace kelvara::card_play {
 
 class CardHandItem;
 
-class BaseCardHand : public core::BaseBehaviour, public engine::IBeginDragHandler, public engine::IDragHandler {
+class BaseCardHand : public core::BaseBehaviour,
+                     public engine::IBeginDragHandler,
+                     public engine::IDragHandler {
 public:
     static constexpr const char* kCardTemplate = "Prefabs/CardHandItem";
     static constexpr float kCardScale = 0.65f;

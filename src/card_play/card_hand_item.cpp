@@ -57,7 +57,8 @@ void CardHandItem::Start() {
 }
 
 void CardHandItem::OnDestroy() {
-    if (HandStateHost* host = listenedHost_.Get(); host && listenId_) host->HandStateChanged.Remove(listenId_);
+    if (HandStateHost* host = listenedHost_.Get(); host && listenId_)
+        host->HandStateChanged.Remove(listenId_);
     listenId_ = 0;
     BaseCard::OnDestroy();
 }
@@ -100,9 +101,13 @@ void CardHandItem::Hide() {
     gameObject().SetActive(false);
 }
 
-void CardHandItem::SetCatchesTouches(bool value) { Group().blocksRaycasts = value; }
+void CardHandItem::SetCatchesTouches(bool value) {
+    Group().blocksRaycasts = value;
+}
 
-bool CardHandItem::CatchesTouches() const { return group_ && group_->blocksRaycasts; }
+bool CardHandItem::CatchesTouches() const {
+    return group_ && group_->blocksRaycasts;
+}
 
 engine::Vector2 CardHandItem::CanvasSize() const {
     const engine::SceneObject* root = const_cast<engine::SceneObject&>(gameObject()).root();
@@ -142,8 +147,11 @@ void CardHandItem::OnDrag(engine::PointerEventData& eventData) {
     in.restingHeight = beginPos.y;
     const hand_layout::DragStepResult step = hand_layout::DecideDragStep(in);
     switch (step.action) {
-        case hand_layout::DragStepAction::Ignore: return;
-        case hand_layout::DragStepAction::VerticalSwipe: VerticalSwipeAction.Invoke(step.sy); return;
+        case hand_layout::DragStepAction::Ignore:
+            return;
+        case hand_layout::DragStepAction::VerticalSwipe:
+            VerticalSwipeAction.Invoke(step.sy);
+            return;
         case hand_layout::DragStepAction::Play:
             if (auto* hand = handDetailedView()) hand->PlayCard(this);
             State = CardItemState::DROPPED;
@@ -170,7 +178,8 @@ void CardHandItem::OnEndDrag(engine::PointerEventData& eventData) {
         State == CardItemState::DROPPED)
         return;
     engine::SceneObject* parent = gameObject().parent();
-    const bool inFront = parent && parent->childCount() > 0 && parent->GetChild(parent->childCount() - 1) == &gameObject();
+    const bool inFront =
+        parent && parent->childCount() > 0 && parent->GetChild(parent->childCount() - 1) == &gameObject();
     const float dir = hand_layout::ReleaseSwipe(s, inFront, eventData.pressPosition.x, eventData.position.x);
     if (dir != 0) HorizontalSwipeAction.Invoke(dir);
     if (State == CardItemState::MOVING_FREE) transform().SetPosition(engine::Vector3(beginPos));

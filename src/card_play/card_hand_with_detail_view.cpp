@@ -39,13 +39,13 @@ void CardHandWithDetailView::LoadFields(const engine::Fields& fields) {
 engine::Vector2 CardHandWithDetailView::CurrentOffset() const {
     const HandState s = CurrentHandState();
     return s == HandState::DETAILED_VIEW || s == HandState::TRANSITION_TO_DETAILED_VIEW ? detailedOffset
-                                                                                         : defaultOffset;
+                                                                                        : defaultOffset;
 }
 
 float CardHandWithDetailView::CurrentAngle() const {
     const HandState s = CurrentHandState();
     return s == HandState::DETAILED_VIEW || s == HandState::TRANSITION_TO_DETAILED_VIEW ? detailedAngle
-                                                                                         : defaultAngle;
+                                                                                        : defaultAngle;
 }
 
 void CardHandWithDetailView::SetState(HandState state) {
@@ -64,14 +64,17 @@ void CardHandWithDetailView::FindAnchors() {
     goToDefaultViewAnchor = find("Anchors/GoToDefaultViewAnchor");
 }
 
-void CardHandWithDetailView::WireCard(CardHandItem& card) { BaseCardHand::WireCard(card); }
+void CardHandWithDetailView::WireCard(CardHandItem& card) {
+    BaseCardHand::WireCard(card);
+}
 
 void CardHandWithDetailView::Activate(int startIndex) {
     FindAnchors();
     if (defaultViewAnchor) CachedTransform().SetPosition(defaultViewAnchor->transform().position());
     BaseCardHand::Activate(startIndex);
     for (auto& h : cards)
-        if (auto* c = h.Get()) c->MovingCardFreeAction.Add([this](CardHandItem* card, float y) { OnMovingCardFree(card, y); });
+        if (auto* c = h.Get())
+            c->MovingCardFreeAction.Add([this](CardHandItem* card, float y) { OnMovingCardFree(card, y); });
     ReturnToDefaultView();
 }
 
@@ -93,7 +96,9 @@ void CardHandWithDetailView::LoadCards(const model::CardStateList& cardHand) {
     waitingDealtCard_.reset();
 }
 
-void CardHandWithDetailView::OnTopCardChanged(std::shared_ptr<model::CardState>) { SortChildren(); }
+void CardHandWithDetailView::OnTopCardChanged(std::shared_ptr<model::CardState>) {
+    SortChildren();
+}
 
 void CardHandWithDetailView::OnDefaultDrag(float x) {
     const HandState s = CurrentHandState();
@@ -113,7 +118,8 @@ void CardHandWithDetailView::OnCardClicked(CardHandItem* card) {
 
 void CardHandWithDetailView::OnMovingCardFree(CardHandItem* card, float y) {
     const HandState s = CurrentHandState();
-    if (s == HandState::DEFAULT_VIEW && goToDetailViewAnchor && y > goToDetailViewAnchor->transform().position().y)
+    if (s == HandState::DEFAULT_VIEW && goToDetailViewAnchor &&
+        y > goToDetailViewAnchor->transform().position().y)
         ActivateDetailView(card);
     else if (s == HandState::DETAILED_VIEW && goToDefaultViewAnchor &&
              y < goToDefaultViewAnchor->transform().position().y)
@@ -145,11 +151,13 @@ void CardHandWithDetailView::ActivateDetailView(CardHandItem* card) {
         const float u = defaultOffset.x != 0 ? c->transform().localPosition().x / defaultOffset.x : 0;
         auto& t = c->transform();
         t.SetLocalScale({kCardScale, kCardScale, kCardScale});
-        sequence.Join(Eased(engine::TweenLocalPosition(t, {u * detailedOffset.x, std::fabs(u) * detailedOffset.y, 0}, 0.3f)));
+        sequence.Join(Eased(
+            engine::TweenLocalPosition(t, {u * detailedOffset.x, std::fabs(u) * detailedOffset.y, 0}, 0.3f)));
         sequence.Join(Eased(engine::TweenLocalRotation(t, -u * detailedAngle, 0.3f)));
         sequence.Join(Eased(engine::TweenScale(t, 1.0f, 0.25f)));
     }
-    engine::Vector3 target = detailViewAnchor ? detailViewAnchor->transform().position() : CachedTransform().position();
+    engine::Vector3 target =
+        detailViewAnchor ? detailViewAnchor->transform().position() : CachedTransform().position();
     sequence.Join(engine::TweenPosition(CachedTransform(), target, 0.3f));
     engine::Handle<CardHandWithDetailView> self(this);
     sequence.InsertCallback(0.3f, [self] {
@@ -188,11 +196,13 @@ void CardHandWithDetailView::ReturnToDefaultView(CardHandItem* card) {
         if (!c) continue;
         const float u = detailedOffset.x != 0 ? c->transform().localPosition().x / detailedOffset.x : 0;
         auto& t = c->transform();
-        sequence.Join(Eased(engine::TweenLocalPosition(t, {u * defaultOffset.x, std::fabs(u) * defaultOffset.y, 0}, 0.25f)));
+        sequence.Join(Eased(
+            engine::TweenLocalPosition(t, {u * defaultOffset.x, std::fabs(u) * defaultOffset.y, 0}, 0.25f)));
         sequence.Join(Eased(engine::TweenScale(t, kCardScale, 0.2f)));
         sequence.Join(Eased(engine::TweenLocalRotation(t, -u * defaultAngle, 0.3f)));
     }
-    engine::Vector3 target = defaultViewAnchor ? defaultViewAnchor->transform().position() : CachedTransform().position();
+    engine::Vector3 target =
+        defaultViewAnchor ? defaultViewAnchor->transform().position() : CachedTransform().position();
     sequence.Join(engine::TweenPosition(CachedTransform(), target, 0.3f));
     engine::Handle<CardHandWithDetailView> self(this);
     // The return is over when the cards' 0.2 s shrink ends, also for a hand that has just

@@ -54,7 +54,9 @@ public:
 
     engine::Vector2 CurrentOffset() const override;
     float CurrentAngle() const override;
-    bool IsDraggingDisabled() const override { return isInTransitionToDefaultView || isInTransitionToDetailView; }
+    bool IsDraggingDisabled() const override {
+        return isInTransitionToDefaultView || isInTransitionToDetailView;
+    }
 
     void Activate(int startIndex) override;
     void Deactivate() override;

@@ -25,15 +25,16 @@ void DropArea::Bind() {
             cardHandWithDetail = engine::Handle<CardHandWithDetailView>(hand);
     auto* self = &gameObject();
     if (!frame)
-        if (auto* o = self->Find("PlayFrame")) frame = engine::Handle<engine::Image>(o->GetComponent<engine::Image>());
+        if (auto* o = self->Find("PlayFrame"))
+            frame = engine::Handle<engine::Image>(o->GetComponent<engine::Image>());
     if (!background)
         if (auto* o = self->Find("PlayFrame/Background"))
             background = engine::Handle<engine::Image>(o->GetComponent<engine::Image>());
     if (!text)
         if (auto* o = self->Find("PlayFrame/PlayText")) {
             text = engine::Handle<engine::Text>(o->GetComponent<engine::Text>());
-            textLocalization =
-                engine::Handle<localization::TextLocalization>(o->GetComponent<localization::TextLocalization>());
+            textLocalization = engine::Handle<localization::TextLocalization>(
+                o->GetComponent<localization::TextLocalization>());
         }
     if (!sequence.IsValid()) sequence = engine::Sequence::Create();
 }
@@ -53,8 +54,7 @@ void DropArea::SubscribeOnCards(const std::vector<engine::Handle<CardHandItem>>&
 }
 
 void DropArea::SetKey(const char* key) {
-    if (textLocalization)
-        textLocalization->SetLocalizationKey(key);
+    if (textLocalization) textLocalization->SetLocalizationKey(key);
 }
 
 void DropArea::Highlight() {

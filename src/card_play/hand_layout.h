@@ -33,7 +33,9 @@ float ClampScrollPosition(float position, int cardCount, float offX);
 int TopCardIndex(float position, int cardCount, float offX);
 
 // The horizontal place of card i.
-inline float SlotX(float position, int index, float offX) { return position + offX * static_cast<float>(index); }
+inline float SlotX(float position, int index, float offX) {
+    return position + offX * static_cast<float>(index);
+}
 
 // Whether a card at horizontal place x is within the visible slots.
 bool IsInVisibleSlots(float x, float offX);
@@ -107,7 +109,9 @@ public:
 std::vector<int> DepthOrder(const std::vector<float>& xs, const std::vector<bool>& shown, int topIndex);
 
 // The scroll position that brings card `index` to the centre.
-inline float PositionOfIndex(int index, float offX) { return -offX * static_cast<float>(index); }
+inline float PositionOfIndex(int index, float offX) {
+    return -offX * static_cast<float>(index);
+}
 
 // Target of a sideways swipe from the top card: the left neighbour for dir >= 0, else the
 // right one. -1 when that leaves the hand.

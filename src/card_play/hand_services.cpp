@@ -28,7 +28,8 @@ HandServices HandContextServices() {
     s.gameState = Try([&]() -> model::GameStateModel& { return context->GameStateModel(); });
     s.audio = Try([&]() -> audio::IAudioProvider& { return context->AudioProvider(); });
     s.analytics = Try([&]() -> server::KelvaraAnalytics& { return context->Analytics(); });
-    s.localization = Try([&]() -> localization::ILocalizationProvider& { return context->LocalizationManager(); });
+    s.localization =
+        Try([&]() -> localization::ILocalizationProvider& { return context->LocalizationManager(); });
     return s;
 }
 

@@ -1,15 +1,16 @@
 #include "card_play/hand_view.h"
 
+#include <fmt/format.h>
+
 #include <random>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "card_play/bottom_buttons_controller.h"
 #include "card_play/card_hand_item.h"
 #include "card_play/card_hand_with_detail_view.h"
 #include "card_play/drop_area.h"
 #include "card_play/hand_view_anchors_controller.h"
+#include "core/app_context.h"
 #include "core/config.h"
 #include "engine/render/graphic.h"
 #include "engine/scene/fields.h"
@@ -29,6 +30,7 @@
 #include "model/team_model.h"
 #include "notifications/curtain.h"
 #include "notifications/pop_up.h"
+#include "notifications/tutorial_controller.h"
 #include "screens/message_targets.h"
 #include "screens/ui_loading_overlay.h"
 #include "screens/views_controller.h"
@@ -72,10 +74,14 @@ void SetActive(const engine::Handle<engine::SceneObject>& o, bool value) {
 
 std::string FeedbackTypeName(model::FeedbackTypes type) {
     switch (type) {
-        case model::FeedbackTypes::NONE: return "NONE";
-        case model::FeedbackTypes::BUTTONS_CHOICE: return "BUTTONS_CHOICE";
-        case model::FeedbackTypes::OPEN_ANSWER: return "OPEN_ANSWER";
-        case model::FeedbackTypes::NUMBERLINE_ANSWER: return "NUMBERLINE_ANSWER";
+        case model::FeedbackTypes::NONE:
+            return "NONE";
+        case model::FeedbackTypes::BUTTONS_CHOICE:
+            return "BUTTONS_CHOICE";
+        case model::FeedbackTypes::OPEN_ANSWER:
+            return "OPEN_ANSWER";
+        case model::FeedbackTypes::NUMBERLINE_ANSWER:
+            return "NUMBERLINE_ANSWER";
     }
     return std::to_string(static_cast<int>(type));
 }
@@ -134,16 +140,19 @@ void HandView::Init() {
     configButton = ComponentAt<engine::Button>(root, "ConfigButton");
     if (engine::SceneObject* o = root.Find("CirclePlaceholder")) {
         auto* g = o->GetComponent<engine::CanvasGroup>();
-        singsCirclePlaceholder = engine::Handle<engine::CanvasGroup>(g ? g : o->AddComponent<engine::CanvasGroup>());
+        singsCirclePlaceholder =
+            engine::Handle<engine::CanvasGroup>(g ? g : o->AddComponent<engine::CanvasGroup>());
     }
     circularChart = ObjectAt(root, "CirclePlaceholder/CircularChart");
     currentLevelText = ComponentAt<engine::Text>(root, "CirclePlaceholder/TextInCircle/CurrentLevelText");
     singsText = ComponentAt<engine::Text>(root, "CirclePlaceholder/TextInCircle/EarnedSingsText");
     levelUpMessage = ObjectAt(root, "LevelUpMessageContainer");
-    levelUpContinueBtn = ComponentAt<engine::Button>(root, "LevelUpMessageContainer/LevelUpContinueClickableArea");
+    levelUpContinueBtn =
+        ComponentAt<engine::Button>(root, "LevelUpMessageContainer/LevelUpContinueClickableArea");
     levelUpConfettiContainer1 = ObjectAt(root, "LevelUpEffectContainer1");
     levelUpConfettiContainer2 = ObjectAt(root, "LevelUpEffectContainer2");
-    levelUpConfettiCurtain = ComponentAt<notifications::Curtain>(root, "LevelUpEffectContainer1/LevelUpEffectCurtain1");
+    levelUpConfettiCurtain =
+        ComponentAt<notifications::Curtain>(root, "LevelUpEffectContainer1/LevelUpEffectCurtain1");
     levelUpEffectDefaultAnchor = ObjectAt(root, "Anchors/LevelUpEffectDefaultAnchor");
     levelUpEffectTargetAnchor = ObjectAt(root, "Anchors/LevelUpEffectTargetAnchor");
     handDefaultAnchor_ = ObjectAt(root, "Anchors/CardHandDefaultAnchor");
@@ -202,7 +211,8 @@ void HandView::Activate() {
     }
     for (auto* c : {&levelUpConfettiContainer1, &levelUpConfettiContainer2})
         if (*c) {
-            if (levelUpEffectDefaultAnchor) (*c)->transform().SetPosition(levelUpEffectDefaultAnchor->transform().position());
+            if (levelUpEffectDefaultAnchor)
+                (*c)->transform().SetPosition(levelUpEffectDefaultAnchor->transform().position());
             (*c)->SetActive(false);
         }
     if (cardHand_) cardHand_->gameObject().SetActive(true);
@@ -224,11 +234,14 @@ void HandView::Activate() {
         }
         if (dev && config && config->IsLoaded()) {
             const auto& backend = config->BackendConnection();
-            const auto feedback = ConfigOr<core::FeedbackConfigModel>([] { return core::Config::Feedback(); });
-            const auto photo = ConfigOr<core::PhotoEvidenceConfigModel>([] { return core::Config::PhotoEvidence(); });
+            const auto feedback =
+                ConfigOr<core::FeedbackConfigModel>([] { return core::Config::Feedback(); });
+            const auto photo =
+                ConfigOr<core::PhotoEvidenceConfigModel>([] { return core::Config::PhotoEvidence(); });
             serverUrl->gameObject().SetActive(true);
             serverUrl->SetText(DevServerText(backend.WebApiName(), backend.WebApiBaseUrl, photo.ShowAlways,
-                                             feedback.ShowRandomOverride, FeedbackTypeName(feedback.ShowTypeOverride)));
+                                             feedback.ShowRandomOverride,
+                                             FeedbackTypeName(feedback.ShowTypeOverride)));
         } else {
             serverUrl->gameObject().SetActive(false);
         }
@@ -247,7 +260,8 @@ int HandView::GoalOfLevelIndex(int index) const {
     const auto& levels = gs->ChallengeModel->Levels;
     // A level number without its level (before the first level, past the last) shows no goal
     // rather than reading outside the list.
-    if (index < 0 || index >= static_cast<int>(levels.size()) || !levels[static_cast<size_t>(index)]) return 0;
+    if (index < 0 || index >= static_cast<int>(levels.size()) || !levels[static_cast<size_t>(index)])
+        return 0;
     return levels[static_cast<size_t>(index)]->SingsGoal;
 }
 
@@ -376,7 +390,8 @@ void HandView::TweenConfetti() {
 void HandView::OnTweenConfetti1Completed() {
     if (!levelUpConfettiContainer1) return;
     if (levelUpEffectDefaultAnchor)
-        levelUpConfettiContainer1->transform().SetPosition(levelUpEffectDefaultAnchor->transform().position());
+        levelUpConfettiContainer1->transform().SetPosition(
+            levelUpEffectDefaultAnchor->transform().position());
     levelUpConfettiContainer1->SetActive(false);
 }
 
@@ -462,7 +477,8 @@ engine::Task<> HandView::OnCardPlayed(CardHandItem* card) {
     if (model) {
         if (feedback.ShowRandomOverride) {
             static thread_local std::mt19937 rng{std::random_device{}()};
-            model->Feedback = static_cast<model::FeedbackTypes>(std::uniform_int_distribution<int>(1, 3)(rng));
+            model->Feedback =
+                static_cast<model::FeedbackTypes>(std::uniform_int_distribution<int>(1, 3)(rng));
         } else if (feedback.ShowTypeOverride != model::FeedbackTypes::NONE) {
             model->Feedback = feedback.ShowTypeOverride;
         }
@@ -489,29 +505,29 @@ engine::Task<> HandView::OnCardPlayed(CardHandItem* card) {
     if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->ShowLoadBar();
     std::shared_ptr<model::CardState> inPlay = s.gameState->CardPlayedInfo->CardState;
     s.gameState
-        ->ChangeCardState(inPlay, kPlayed, std::nullopt,
-                          [self, sequence, inPlay](std::shared_ptr<server::CardActionPayload> result) {
-                              [](engine::Handle<HandView> view, engine::Sequence seq,
-                                 std::shared_ptr<model::CardState> card,
-                                 std::shared_ptr<server::CardActionPayload> answer) -> engine::Task<> {
-                                  while (seq.IsActive() && seq.IsPlaying()) co_await engine::Delay(0.025f);
-                                  if (!view) co_return;
-                                  const HandServices services = view->Services();
-                                  if (!answer) {
-                                      view->ActivateView("ReconnectView");
-                                  } else {
-                                      const auto photo = ConfigOr<core::PhotoEvidenceConfigModel>(
-                                          [] { return core::Config::PhotoEvidence(); });
-                                      const bool wantsPhoto = card && card->Card && card->Card->PhotoEvidence;
-                                      view->ActivateView(photo.ShowAlways || wantsPhoto ? "PhotoEvidenceView"
-                                                                                        : "HandView");
-                                  }
-                                  if (services.analytics)
-                                      services.analytics->LogEvent(server::KelvaraAnalyticsEventType::PLAY_CARD);
-                                  if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->HideLoadBar();
-                              }(self, sequence, inPlay, std::move(result))
-                                  .Forget();
-                          })
+        ->ChangeCardState(
+            inPlay, kPlayed, std::nullopt,
+            [self, sequence, inPlay](std::shared_ptr<server::CardActionPayload> result) {
+                [](engine::Handle<HandView> view, engine::Sequence seq,
+                   std::shared_ptr<model::CardState> card,
+                   std::shared_ptr<server::CardActionPayload> answer) -> engine::Task<> {
+                    while (seq.IsActive() && seq.IsPlaying()) co_await engine::Delay(0.025f);
+                    if (!view) co_return;
+                    const HandServices services = view->Services();
+                    if (!answer) {
+                        view->ActivateView("ReconnectView");
+                    } else {
+                        const auto photo = ConfigOr<core::PhotoEvidenceConfigModel>(
+                            [] { return core::Config::PhotoEvidence(); });
+                        const bool wantsPhoto = card && card->Card && card->Card->PhotoEvidence;
+                        view->ActivateView(photo.ShowAlways || wantsPhoto ? "PhotoEvidenceView" : "HandView");
+                    }
+                    if (services.analytics)
+                        services.analytics->LogEvent(server::KelvaraAnalyticsEventType::PLAY_CARD);
+                    if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->HideLoadBar();
+                }(self, sequence, inPlay, std::move(result))
+                                                                             .Forget();
+            })
         .Forget();
     CardPlayed.Invoke(played.Get());
 }
@@ -549,7 +565,8 @@ engine::Task<> HandView::OnDiscardConfirmed() {
                     bool inHand = false;
                     for (const auto& item : self->cardHand_->Cards())
                         if (item && item->CardState() && item->CardState()->Id == c->Id) inHand = true;
-                    engine::Log::Info(std::to_string(c->Id) + " is in current Hand: " + (inHand ? "True" : "False"));
+                    engine::Log::Info(std::to_string(c->Id) +
+                                      " is in current Hand: " + (inHand ? "True" : "False"));
                 }
             }
         });
@@ -593,7 +610,9 @@ void HandView::OnDetailViewStartedActivate() {
     ShowNavigationMenu(false);
 }
 
-void HandView::OnDetailViewFinishedActivate() { ScreenTransitionController().canvasGroup().blocksRaycasts = true; }
+void HandView::OnDetailViewFinishedActivate() {
+    ScreenTransitionController().canvasGroup().blocksRaycasts = true;
+}
 
 void HandView::OnReturnToDefaultViewStartedActivate() {
     Services().PlaySound("minimize");
@@ -638,7 +657,12 @@ engine::Task<> HandView::ReturnFromBackground() {
     if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->HideLoadBar();
     activateAfterPause = true;
     Deactivate();
-    // The tutorial is stopped here once the tutorial controller exists in the context.
+    if (!model::StoredSettingsX::GetBool("isTutorialNotActive"))
+        if (auto* context = core::KelvaraAppContext::Instance()) try {
+                context->TutorialController().StopTutorial();
+            } catch (const std::logic_error&) {
+                // no tutorial in this context
+            }
     Activate();
 }
 
@@ -662,13 +686,23 @@ void BottomButtonsController::Init() {
     engine::SceneObject* parent = self.parent();
     if (parent) handContentContainer = parent->handle();
     if (engine::SceneObject* h = parent ? parent->Find("CardHand") : nullptr)
-        if (auto* hand = h->GetComponent<CardHandWithDetailView>()) cardHand = engine::Handle<CardHandWithDetailView>(hand);
+        if (auto* hand = h->GetComponent<CardHandWithDetailView>())
+            cardHand = engine::Handle<CardHandWithDetailView>(hand);
     backToDefaultViewButton = button(parent, "BottomButtonsLayout/BackToDefaultViewButton");
 
     engine::Handle<BottomButtonsController> me(this);
-    if (discardButton) discardButton->onClick.Add([me] { if (me) me->OnDiscardTopCardPressed(); });
-    if (playTopCardButton) playTopCardButton->onClick.Add([me] { if (me) me->OnPlayCardPressed(); });
-    if (backToDefaultViewButton) backToDefaultViewButton->onClick.Add([me] { if (me) me->OnBackToDefaultButtonPressed(); });
+    if (discardButton)
+        discardButton->onClick.Add([me] {
+            if (me) me->OnDiscardTopCardPressed();
+        });
+    if (playTopCardButton)
+        playTopCardButton->onClick.Add([me] {
+            if (me) me->OnPlayCardPressed();
+        });
+    if (backToDefaultViewButton)
+        backToDefaultViewButton->onClick.Add([me] {
+            if (me) me->OnBackToDefaultButtonPressed();
+        });
     if (auto* view = handView.Get())
         view->HandStateChanged.Add([me](HandState s) {
             if (me) me->OnHandStateChanged(s);
@@ -683,7 +717,8 @@ void BottomButtonsController::HideAll() {
 void BottomButtonsController::OnHandStateChanged(HandState handState) {
     if (handState == HandState::DEFAULT_VIEW) return;
     CardHandItem* top = cardHand ? cardHand->CurrentTopCard() : nullptr;
-    if (playTopCardButton && top && top->isFlippable()) tiralo::UITweensExtensions::FadeIn(*playTopCardButton, 0.175f);
+    if (playTopCardButton && top && top->isFlippable())
+        tiralo::UITweensExtensions::FadeIn(*playTopCardButton, 0.175f);
     if (backToDefaultViewButton) tiralo::UITweensExtensions::FadeIn(*backToDefaultViewButton, 0.175f);
     CheckDiscards();
 }

@@ -42,11 +42,11 @@ TEST_F(HandTest, EmptyHandHasNoTopCard) {
     EXPECT_EQ(host->State(), HandState::DEFAULT_VIEW);
 }
 
-
 TEST_F(HandTest, TapOnASideCardScrollsItToTheTopTapOnTheTopOpensTheDetailView) {
     Load(5, 2);
     std::vector<int> topChanges;
-    hand->TopCardChanged.Add([&](std::shared_ptr<model::CardState> s) { topChanges.push_back(s ? s->Id : -1); });
+    hand->TopCardChanged.Add(
+        [&](std::shared_ptr<model::CardState> s) { topChanges.push_back(s ? s->Id : -1); });
     hand->OnCardClicked(Card(3));
     Run(0.5f);
     EXPECT_EQ(hand->GetTopCardIndex(), 3);
@@ -73,7 +73,8 @@ TEST_F(HandTest, TapOnASideCardScrollsItToTheTopTapOnTheTopOpensTheDetailView) {
     EXPECT_NEAR(Card(4)->transform().localPosition().x - Card(3)->transform().localPosition().x, 520, 1);
     EXPECT_NEAR(hand->transform().position().y, kDetail.y, 0.5);
     EXPECT_TRUE(Card(3)->CatchesTouches());
-    EXPECT_EQ(host->seen, (std::vector<HandState>{HandState::TRANSITION_TO_DETAILED_VIEW, HandState::DETAILED_VIEW}));
+    EXPECT_EQ(host->seen,
+              (std::vector<HandState>{HandState::TRANSITION_TO_DETAILED_VIEW, HandState::DETAILED_VIEW}));
 }
 
 TEST_F(HandTest, ReturnFinishesWhenTheShrinkEndsWhileCardsStillMove) {

@@ -1,10 +1,11 @@
 // The fan's arithmetic and the drag rules, by the numbers.
+#include "card_play/hand_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "card_play/drag_threshold.h"
-#include "card_play/hand_layout.h"
 
 namespace kelvara::card_play {
 namespace {
@@ -17,14 +18,14 @@ TEST(HandLayout, ScrollPositionIsLimitedToTheFan) {
         int n;
         float expected;
     } cases[] = {
-        {-1000, 5, -720},  // 80 - 2 * 5 * 80
-        {500, 5, 400},     // 5 * 80
-        {-120, 5, -120},
-        {-5, 0, 0},  // an empty hand: the range [80, 0] is ordered, not an impossible clamp
+        {-1000, 5, -720},              // 80 - 2 * 5 * 80
+        {500, 5, 400},                 // 5 * 80
+        {-120, 5, -120},  {-5, 0, 0},  // an empty hand: the range [80, 0] is ordered, not an impossible clamp
         {90, 0, 80},
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(hand_layout::ClampScrollPosition(c.position, c.n, 80), c.expected) << c.position << " " << c.n;
+        EXPECT_FLOAT_EQ(hand_layout::ClampScrollPosition(c.position, c.n, 80), c.expected)
+            << c.position << " " << c.n;
 }
 
 TEST(HandLayout, TopCardRoundsHalfToEvenAndStaysInTheHand) {
@@ -33,14 +34,11 @@ TEST(HandLayout, TopCardRoundsHalfToEvenAndStaysInTheHand) {
         int n;
         int expected;
     } cases[] = {
-        {-120, 5, 2},  // 1.5 slots
-        {-200, 5, 2},  // 2.5 slots
-        {-40, 5, 0},   // 0.5
-        {-280, 5, 4},  // 3.5
-        {-100, 5, 1},
-        {-1000, 5, 4},
-        {300, 5, 0},
-        {-120, 0, 0},  // empty hand
+        {-120, 5, 2},                                            // 1.5 slots
+        {-200, 5, 2},                                            // 2.5 slots
+        {-40, 5, 0},                                             // 0.5
+        {-280, 5, 4},                                            // 3.5
+        {-100, 5, 1}, {-1000, 5, 4}, {300, 5, 0}, {-120, 0, 0},  // empty hand
     };
     for (const auto& c : cases)
         EXPECT_EQ(hand_layout::TopCardIndex(c.position, c.n, 80), c.expected) << c.position << " " << c.n;
@@ -79,7 +77,8 @@ TEST(HandLayout, OnlyCardsWithinFourSlotsAreInTheWindow) {
         }
 }
 
-hand_layout::DragStepInput Step(HandState s, engine::Vector2 delta, CardItemState card = CardItemState::NONE) {
+hand_layout::DragStepInput Step(HandState s, engine::Vector2 delta,
+                                CardItemState card = CardItemState::NONE) {
     hand_layout::DragStepInput in;
     in.handState = s;
     in.delta = delta;
@@ -132,10 +131,10 @@ TEST(HandLayout, ScrollAmountIsScaledAndClamped) {
         float dx;
         float sx;
     } cases[] = {
-        {HandState::DEFAULT_VIEW, 20, 7.2f},     // 20 * 0.9 * 0.4
-        {HandState::DETAILED_VIEW, 20, 20},      // 20 * 2.5 * 0.4
-        {HandState::DEFAULT_VIEW, 200, 25},      // clamped
-        {HandState::DETAILED_VIEW, -100, -25},   // clamped
+        {HandState::DEFAULT_VIEW, 20, 7.2f},    // 20 * 0.9 * 0.4
+        {HandState::DETAILED_VIEW, 20, 20},     // 20 * 2.5 * 0.4
+        {HandState::DEFAULT_VIEW, 200, 25},     // clamped
+        {HandState::DETAILED_VIEW, -100, -25},  // clamped
     };
     for (const auto& c : cases) {
         auto r = hand_layout::DecideDragStep(Step(c.s, {c.dx, 0}));
@@ -171,9 +170,9 @@ TEST(HandLayout, ReleaseIsASwipeBeyondTheModesDistance) {
     EXPECT_FLOAT_EQ(hand_layout::ReleaseSwipe(HandState::DETAILED_VIEW, true, 100, 75), 0);
     EXPECT_FLOAT_EQ(hand_layout::ReleaseSwipe(HandState::DETAILED_VIEW, true, 100, 69), -31);
     EXPECT_FLOAT_EQ(hand_layout::ReleaseSwipe(HandState::DEFAULT_VIEW, false, 100, 300), 0);  // not in front
-    EXPECT_EQ(hand_layout::SwipeTarget(2, 5, 5), 1);    // right brings the left neighbour
+    EXPECT_EQ(hand_layout::SwipeTarget(2, 5, 5), 1);  // right brings the left neighbour
     EXPECT_EQ(hand_layout::SwipeTarget(2, -5, 5), 3);
-    EXPECT_EQ(hand_layout::SwipeTarget(0, 5, 5), -1);   // past the end
+    EXPECT_EQ(hand_layout::SwipeTarget(0, 5, 5), -1);  // past the end
     EXPECT_EQ(hand_layout::SwipeTarget(4, -5, 5), -1);
 }
 

@@ -1,15 +1,16 @@
 // The hand screen from its template: rendering the game state, the level-up presentation, the
 // bottom buttons' discard limit, where a played card goes next, and the return from the
 // background. The screens a card leads to are stand-ins recording that they were shown.
+#include "card_play/hand_view.h"
+
 #include <filesystem>
 
 #include "card_play/bottom_buttons_controller.h"
-#include "card_play/hand_view.h"
 #include "engine/http/http_transport.h"
 #include "engine/render/renderer.h"
-#include "engine/services/app_info.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/resources.h"
+#include "engine/services/app_info.h"
 #include "engine/ui/selectable.h"
 #include "hand_fixture.h"
 #include "localization/localization_provider.h"
@@ -62,7 +63,8 @@ protected:
                  engine::SceneObject::Create("QuizView", canvas)->AddComponent<stand_in::QuizView>(),
                  engine::SceneObject::Create("FeedbackView", canvas)->AddComponent<stand_in::FeedbackView>(),
                  engine::SceneObject::Create("CardPlayView", canvas)->AddComponent<stand_in::CardPlayView>(),
-                 engine::SceneObject::Create("PhotoEvidenceView", canvas)->AddComponent<stand_in::PhotoEvidenceView>()})
+                 engine::SceneObject::Create("PhotoEvidenceView", canvas)
+                     ->AddComponent<stand_in::PhotoEvidenceView>()})
             v->gameObject().SetActive(false);
         engine::SceneObject* o = engine::Resources::Instantiate("Prefabs/Screens/HandView", canvas);
         ASSERT_NE(o, nullptr);
@@ -93,12 +95,15 @@ protected:
         view->SetServices(s);
         gameState->Superpowers = {Superpower(1, "#E4572E", "#F3A712"), Superpower(2, "#2E86AB", "#A1D2CE"),
                                   Superpower(3, "#6A4C93", "#C7B8EA")};
-        view->gameObject().Find("CardHand")->GetComponent<CardHandWithDetailView>()->onCardCreated = [this](CardHandItem& card) {
-            BaseCardServices faces;
-            faces.superpowerFromIndex = [this](int n) { return gameState->SuperpowerFromIndex(n); };
-            faces.localize = [](const std::string& key) { return key == "sings_on_card" ? "sings" : key; };
-            card.SetServices(std::move(faces));
-        };
+        view->gameObject().Find("CardHand")->GetComponent<CardHandWithDetailView>()->onCardCreated =
+            [this](CardHandItem& card) {
+                BaseCardServices faces;
+                faces.superpowerFromIndex = [this](int n) { return gameState->SuperpowerFromIndex(n); };
+                faces.localize = [](const std::string& key) {
+                    return key == "sings_on_card" ? "sings" : key;
+                };
+                card.SetServices(std::move(faces));
+            };
         views->Init();
         views->DeactivateAllViews();
     }
@@ -155,9 +160,10 @@ TEST_F(HandViewTest, RenderShowsTheLevelTheSingsAndTheHand) {
     EXPECT_FALSE(view->DropArea()->gameObject().activeSelf());
     EXPECT_FALSE(view->levelUpMessage->activeSelf());
     EXPECT_EQ(HandView::SingsText(7, "of", 20), "7 of 20");
-    EXPECT_EQ(HandView::DevServerText("Local", "http://127.0.0.1:8080/api/", true, false, "NONE"),
-              "Server Url: Local\nhttp://127.0.0.1:8080/api/\nPhotoEvidence Show: True\nFeedback Random Show: "
-              "False\nFeedback Type Show: NONE");
+    EXPECT_EQ(
+        HandView::DevServerText("Local", "http://127.0.0.1:8080/api/", true, false, "NONE"),
+        "Server Url: Local\nhttp://127.0.0.1:8080/api/\nPhotoEvidence Show: True\nFeedback Random Show: "
+        "False\nFeedback Type Show: NONE");
 }
 
 TEST_F(HandViewTest, LevelUpShowsTheFinishedLevelAndReloadsOnlyAfterContinue) {
