@@ -72,8 +72,9 @@ TEST(HandLayout, OnlyCardsWithinFourSlotsAreInTheWindow) {
             auto window = hand_layout::VisibleIndexRange(p, n, 80);
             EXPECT_LE(window.last - window.first + 1, 10);  // independent of n
             for (int i = 0; i < n; ++i)
-                if (hand_layout::IsInVisibleSlots(hand_layout::SlotX(p, i, 80), 80))
+                if (hand_layout::IsInVisibleSlots(hand_layout::SlotX(p, i, 80), 80)) {
                     ASSERT_TRUE(window.Contains(i)) << "p " << p << " i " << i;
+                }
         }
 }
 
