@@ -100,6 +100,11 @@ HandView::HandView() {
 
 HandView::~HandView() = default;
 
+engine::Handle<HandView>& HandView::InstanceSlot() {
+    static auto* slot = new engine::Handle<HandView>();
+    return *slot;
+}
+
 void HandView::OnDestroy() {
     if (pauseListener_) engine::Application::PauseChanged().Remove(pauseListener_);
     pauseListener_ = 0;
@@ -132,7 +137,7 @@ std::string HandView::DevServerText(const std::string& apiName, const std::strin
 
 void HandView::Init() {
     BaseView::Init();
-    s_instance = engine::Handle<HandView>(this);
+    InstanceSlot() = engine::Handle<HandView>(this);
     engine::SceneObject& root = CachedSceneObject();
     dropArea_ = ComponentAt<card_play::DropArea>(root, "PlayFrame");
     cardHand_ = ComponentAt<CardHandWithDetailView>(root, "CardHand");

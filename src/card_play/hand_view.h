@@ -75,7 +75,7 @@ public:
     bool activateAfterPause = false;
     engine::Handle<notifications::PopUpLocal> localPopUp;
 
-    static HandView* Instance() { return s_instance.Get(); }
+    static HandView* Instance() { return InstanceSlot().Get(); }
 
     void Init() override;
     void Activate() override;
@@ -133,7 +133,8 @@ private:
     void FadeConfigButton(bool in, float duration);
     void TrackDiscard(const std::shared_ptr<model::CardState>& card);
 
-    static inline engine::Handle<HandView> s_instance;
+    // Never destroyed: scene objects may outlive the program's static destructors at exit.
+    static engine::Handle<HandView>& InstanceSlot();
     engine::Handle<CardHandWithDetailView> cardHand_;
     engine::Handle<card_play::DropArea> dropArea_;
     engine::Handle<engine::SceneObject> handDefaultAnchor_;
