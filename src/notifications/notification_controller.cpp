@@ -28,15 +28,17 @@ void NotificationController::ShowOkayOnly(const char* title, const char* text, c
 }
 
 void NotificationController::OnWrongInputCodeEntered() {
-    ShowOkayOnly("input_code_wrong_title", "input_code_wrong_description");
+    ShowOkayOnly("input_code_wrong_title", "input_code_wrong_description", kOkayLabelKey);
 }
 
 void NotificationController::OnWrongUserNameEntered() {
-    ShowOkayOnly("user_creation_invalid_username_title", "user_creation_invalid_username_description");
+    ShowOkayOnly("user_creation_invalid_username_title", "user_creation_invalid_username_description",
+                 kOkayLabelKey);
 }
 
 void NotificationController::OnTermsOfServiceNotAccepted() {
-    ShowOkayOnly("user_creation_terms_not_accepted_title", "user_creation_terms_not_accepted_description");
+    ShowOkayOnly("user_creation_terms_not_accepted_title", "user_creation_terms_not_accepted_description",
+                 kOkayLabelKey);
 }
 
 namespace {
