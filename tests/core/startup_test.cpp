@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/guid.h"
 #include "core/main.h"
+#include "engine/async/task.h"
 #include "engine/scene/resources.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/scene/scene.h"
@@ -41,6 +42,9 @@ protected:
         engine::Time::SetTargetFrameRate(-1);
     }
     void TearDown() override {
+        // Transitions and delays the screens started are still waiting: release them.
+        engine::Scheduler::Instance().Reset();
+        engine::Timing::Instance().Reset();
         scene.Unhook();
         Config::SetDeploymentOverrides({});
         engine::Resources::SetRoot({});
