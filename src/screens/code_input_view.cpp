@@ -43,8 +43,8 @@ void CodeInputView::Init() {
     testDeckOptions.clear();
     const auto& labels = TestDeckLabels();
     for (size_t i = 0; i < labels.size(); ++i)
-        testDeckOptions.emplace_back(i < general.testDeckCodes.size() ? general.testDeckCodes[i] : std::string(),
-                                     labels[i]);
+        testDeckOptions.emplace_back(
+            i < general.testDeckCodes.size() ? general.testDeckCodes[i] : std::string(), labels[i]);
 
     if (general.disableTestDeckSelection) {
         if (testDeckDropdown) testDeckDropdown->gameObject().SetActive(false);
@@ -126,7 +126,8 @@ engine::Task<> CodeInputView::Continue() {
         if (auto* views = Services().views) views->Activate<UserCreationView>();
         co_return;
     }
-    ExecuteOnAppContext<IRegisterErrorsHandling>([](IRegisterErrorsHandling& t) { t.OnWrongInputCodeEntered(); });
+    ExecuteOnAppContext<IRegisterErrorsHandling>(
+        [](IRegisterErrorsHandling& t) { t.OnWrongInputCodeEntered(); });
 }
 
 }  // namespace kelvara::screens

@@ -36,7 +36,8 @@ OnboardingServices ContextServices() {
     s.gameState = Try([&]() -> model::GameStateModel& { return context->GameStateModel(); });
     s.objectStorage = Try([&]() -> dravel::ObjectStorageHelper& { return context->ObjectStorageHelper(); });
     s.gameDataStorage = Try([&]() -> model::BackendGameDataStorage& { return context->GameDataStorage(); });
-    s.userData = Try([&]() -> model::FileSystemUserDataStorage& { return context->FileSystemUserDataStorage(); });
+    s.userData =
+        Try([&]() -> model::FileSystemUserDataStorage& { return context->FileSystemUserDataStorage(); });
     s.audio = Try([&]() -> audio::IAudioProvider& { return context->AudioProvider(); });
     s.analytics = Try([&]() -> server::KelvaraAnalytics& { return context->Analytics(); });
     return s;
@@ -62,7 +63,8 @@ void RegisterOnboardingTypes() {
     r.RegisterComponent<ScanQRCodeView>(ScanQRCodeView::kFullTypeName);
     r.RegisterComponent<UserCreationView>(UserCreationView::kFullTypeName);
     r.RegisterComponent<AvatarData>(AvatarData::kFullTypeName);
-    r.RegisterComponent<notifications::NotificationController>(notifications::NotificationController::kFullTypeName);
+    r.RegisterComponent<notifications::NotificationController>(
+        notifications::NotificationController::kFullTypeName);
 }
 
 }  // namespace kelvara::screens

@@ -20,7 +20,9 @@ void ScanQRCodeView::LoadFields(const engine::Fields& f) {
     qrCodeKeyword = f.GetString("qrCodeKeyword", qrCodeKeyword);
 }
 
-void ScanQRCodeView::Init() { InitCamera().Forget(); }
+void ScanQRCodeView::Init() {
+    InitCamera().Forget();
+}
 
 engine::Task<> ScanQRCodeView::InitCamera() {
     engine::Handle<ScanQRCodeView> self(this);
@@ -58,7 +60,9 @@ void ScanQRCodeView::Deactivate() {
     OnboardingView::Deactivate();
 }
 
-void ScanQRCodeView::OnDestroy() { StopScanning(); }
+void ScanQRCodeView::OnDestroy() {
+    StopScanning();
+}
 
 void ScanQRCodeView::StopScanning() {
     scanning_ = false;
@@ -84,11 +88,13 @@ void ScanQRCodeView::ApplyCorrection() {
 void ScanQRCodeView::Update() {
     if (!isCamAvailable || !camera_) return;
     int w = camera_->width(), h = camera_->height();
-    if (aspectRatioFitter && h > 0) aspectRatioFitter->aspectRatio = static_cast<float>(w) / static_cast<float>(h);
+    if (aspectRatioFitter && h > 0)
+        aspectRatioFitter->aspectRatio = static_cast<float>(w) / static_cast<float>(h);
     ApplyCorrection();
     if (rawImageBackground) {
         // A camera may hand out a new picture object; the screen always shows the current one.
-        if (auto t = camera_->texture(); t && t != rawImageBackground->texture()) rawImageBackground->SetTexture(t);
+        if (auto t = camera_->texture(); t && t != rawImageBackground->texture())
+            rawImageBackground->SetTexture(t);
         auto& rt = rawImageBackground->transform();
         rt.SetLocalScale(scale_);
         rt.SetLocalRotation(rotation_);
@@ -128,7 +134,8 @@ void ScanQRCodeView::Scan() {
     if (!result || !result->text.starts_with(qrCodeKeyword)) return;
     std::string code = result->text.substr(qrCodeKeyword.size());
     auto* views = Services().views;
-    if (auto* codeInput = views ? views->GetView<CodeInputView>() : nullptr) codeInput->SetCodeInputText(code);
+    if (auto* codeInput = views ? views->GetView<CodeInputView>() : nullptr)
+        codeInput->SetCodeInputText(code);
     StopScanning();
     if (views) views->Activate<CodeInputView>();
 }

@@ -59,7 +59,8 @@ engine::Vector2 StartupLogoView::FitInto(float width, float height, float maxWid
 
 std::shared_ptr<engine::Texture2D> StartupLogoView::LoadLogo() const {
     const auto& general = Config().General();
-    if (general.loadStartupLogoFromResources) return engine::SpriteAssets::LoadTexture(BuiltInLogoPath(general));
+    if (general.loadStartupLogoFromResources)
+        return engine::SpriteAssets::LoadTexture(BuiltInLogoPath(general));
     std::ifstream in(DownloadedLogoPath(Services()), std::ios::binary);
     if (!in) return nullptr;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -80,7 +81,8 @@ void StartupLogoView::PrepareOnce() {
         engine::Log::Warning("StartupLogoView: the start-up logo cannot be read");
         return;
     }
-    if (auto* image = startupLogo->GetComponent<engine::Image>()) image->SetSprite(engine::Sprite::FromTexture(texture));
+    if (auto* image = startupLogo->GetComponent<engine::Image>())
+        image->SetSprite(engine::Sprite::FromTexture(texture));
     startupLogo->transform().SetSizeDelta(FitInto(static_cast<float>(texture->width()),
                                                   static_cast<float>(texture->height()), maxImageWidth,
                                                   maxImageHeight));
@@ -111,7 +113,8 @@ engine::Task<> StartupLogoView::Fade() {
     if (auto* views = Services().views) views->Activate<WelcomeView>();
 }
 
-engine::Task<> StartupLogoView::FadeObject(engine::Handle<engine::SceneObject> object, float fade, float visible) {
+engine::Task<> StartupLogoView::FadeObject(engine::Handle<engine::SceneObject> object, float fade,
+                                           float visible) {
     auto fadeTo = [](engine::SceneObject& o, bool in, float duration) {
         for (engine::Graphic* g : {static_cast<engine::Graphic*>(o.GetComponent<engine::Image>()),
                                    static_cast<engine::Graphic*>(o.GetComponent<engine::Text>())}) {

@@ -33,7 +33,9 @@ size_t CodePoints(const std::string& utf8) {
 }
 }  // namespace
 
-void AvatarData::LoadFields(const engine::Fields& f) { Path = f.GetString("Path", Path); }
+void AvatarData::LoadFields(const engine::Fields& f) {
+    Path = f.GetString("Path", Path);
+}
 
 void UserCreationView::LoadFields(const engine::Fields& f) {
     OnboardingView::LoadFields(f);
@@ -49,7 +51,9 @@ void UserCreationView::LoadFields(const engine::Fields& f) {
     m_overlayWindowStepFromTop = f.GetFloat("m_overlayWindowStepFromTop", m_overlayWindowStepFromTop);
 }
 
-void UserCreationView::Init() { InitAsync().Forget(); }
+void UserCreationView::Init() {
+    InitAsync().Forget();
+}
 
 engine::Task<> UserCreationView::InitAsync() {
     engine::Handle<UserCreationView> self(this);
@@ -75,7 +79,8 @@ engine::Task<> UserCreationView::InitAsync() {
     for (const std::string& key : keys) {
         auto sprite = co_await AvatarSprite(key);
         if (!self || !avatarIconsContainer) co_return;
-        engine::SceneObject* icon = engine::Resources::Instantiate(kAvatarTemplate, avatarIconsContainer.Get());
+        engine::SceneObject* icon =
+            engine::Resources::Instantiate(kAvatarTemplate, avatarIconsContainer.Get());
         if (!icon) co_return;  // logged by the loader
         auto* data = icon->GetComponent<AvatarData>();
         if (!data) data = icon->AddComponent<AvatarData>();
@@ -102,7 +107,9 @@ void UserCreationView::Activate() {
     ActivateAsync().Forget();
 }
 
-engine::Task<> UserCreationView::ActivateAsync() { co_await AssignRandomAvatar(); }
+engine::Task<> UserCreationView::ActivateAsync() {
+    co_await AssignRandomAvatar();
+}
 
 engine::Task<> UserCreationView::AssignRandomAvatar() {
     engine::Handle<UserCreationView> self(this);
@@ -143,7 +150,8 @@ void UserCreationView::OpenAvatarChooser() {
     changeAvatarOverlay->SetActive(true);
     SetTitleKey(kChooseAvatarTitleKey);
 
-    const std::string current = Services().gameState ? Services().gameState->PlayerAvatarPath() : std::string();
+    const std::string current =
+        Services().gameState ? Services().gameState->PlayerAvatarPath() : std::string();
     if (avatarIconsContainer)
         for (AvatarData* data : avatarIconsContainer->GetComponentsInChildren<AvatarData>(true))
             if (auto* outline = data->gameObject().GetComponent<engine::Outline>())
@@ -179,12 +187,15 @@ engine::Task<> UserCreationView::CloseAvatarChooser() {
     co_await ShowAvatarOnButton();
 }
 
-bool UserCreationView::IsValidName(const std::string& name) { return CodePoints(name) >= kMinNameLength; }
+bool UserCreationView::IsValidName(const std::string& name) {
+    return CodePoints(name) >= kMinNameLength;
+}
 
 bool UserCreationView::CheckNameAndTerms() {
     const std::string name = nameInput ? nameInput->text() : std::string();
     if (!IsValidName(name)) {
-        ExecuteOnAppContext<IRegisterErrorsHandling>([](IRegisterErrorsHandling& t) { t.OnWrongUserNameEntered(); });
+        ExecuteOnAppContext<IRegisterErrorsHandling>(
+            [](IRegisterErrorsHandling& t) { t.OnWrongUserNameEntered(); });
         return false;
     }
     if (!privacyStatementToggle || !privacyStatementToggle->isOn()) {
@@ -215,16 +226,16 @@ engine::Task<> UserCreationView::Continue() {
         Finish();
         co_return;
     }
-    if (status != server::ResponseStatus::CONNECTION_ERROR && status != server::ResponseStatus::API_VERSION_MISMATCH)
+    if (status != server::ResponseStatus::CONNECTION_ERROR &&
+        status != server::ResponseStatus::API_VERSION_MISMATCH)
         co_return;
     // The join never reached the server, so the reconnect screen's plain refresh would find no
     // challenge for the player: its retry joins again with the same code, avatar and name.
     auto* reconnect = services.views ? services.views->GetView<ReconnectView>() : nullptr;
     if (!reconnect) co_return;
     engine::Handle<ReconnectView> reconnectHandle(reconnect);
-    reconnect->SetRefresh([self, reconnectHandle, code, avatar = services.gameState->PlayerAvatarPath(), name] {
-        return RetryJoin(self, reconnectHandle, code, avatar, name);
-    });
+    reconnect->SetRefresh([self, reconnectHandle, code, avatar = services.gameState->PlayerAvatarPath(),
+                           name] { return RetryJoin(self, reconnectHandle, code, avatar, name); });
 }
 
 engine::Task<server::ResponseStatus> UserCreationView::RetryJoin(engine::Handle<UserCreationView> self,
@@ -241,7 +252,8 @@ engine::Task<server::ResponseStatus> UserCreationView::RetryJoin(engine::Handle<
     co_return status;
 }
 
-engine::Task<server::ResponseStatus> UserCreationView::Join(std::string code, std::string avatar, std::string name) {
+engine::Task<server::ResponseStatus> UserCreationView::Join(std::string code, std::string avatar,
+                                                            std::string name) {
     engine::Handle<UserCreationView> self(this);
     model::GameStateModel* model = Services().gameState;
     if (!model) co_return server::ResponseStatus::CONNECTION_ERROR;
@@ -253,9 +265,11 @@ engine::Task<server::ResponseStatus> UserCreationView::Join(std::string code, st
     // The refresh put the server's avatar in place; setting ours again sends the choice.
     model->SetPlayerAvatarPath(avatar);
     if (status == server::ResponseStatus::OK) {
-        engine::Log::Info("Joined the challenge" +
-                          (model->ChallengeModel ? " \"" + model->ChallengeModel->Title + "\"" : std::string()));
-        if (services.analytics) services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
+        engine::Log::Info("Joined the challenge" + (model->ChallengeModel
+                                                        ? " \"" + model->ChallengeModel->Title + "\""
+                                                        : std::string()));
+        if (services.analytics)
+            services.analytics->LogEvent(server::KelvaraAnalyticsEventType::SIGN_UP_CUSTOM);
     }
     // Sends the name together with the acceptance of the terms.
     model->SetUserName(name);

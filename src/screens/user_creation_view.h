@@ -83,8 +83,9 @@ private:
     engine::Task<> ShowAvatarOnButton();
     engine::Task<std::shared_ptr<engine::Sprite>> AvatarSprite(std::string path);
     static engine::Task<server::ResponseStatus> RetryJoin(engine::Handle<UserCreationView> self,
-                                                         engine::Handle<ReconnectView> reconnect, std::string code,
-                                                         std::string avatar, std::string name);
+                                                          engine::Handle<ReconnectView> reconnect,
+                                                          std::string code, std::string avatar,
+                                                          std::string name);
 
     engine::Tween slide_;
     std::string titleKey_ = kTitleKey;

@@ -82,9 +82,11 @@ engine::Task<> WelcomeView::AfterLogin() {
     HideLoadBar();
     services = Services();
     if (status == server::ResponseStatus::OK) {
-        engine::Log::Info("Logged in to the challenge" +
-                          (model->ChallengeModel ? " \"" + model->ChallengeModel->Title + "\"" : std::string()));
-        if (!Config().General().loadStartupLogoFromResources && services.gameDataStorage && model->ChallengeModel)
+        engine::Log::Info("Logged in to the challenge" + (model->ChallengeModel
+                                                              ? " \"" + model->ChallengeModel->Title + "\""
+                                                              : std::string()));
+        if (!Config().General().loadStartupLogoFromResources && services.gameDataStorage &&
+            model->ChallengeModel)
             services.gameDataStorage->DownloadStartupLogo(model->ChallengeModel->StartupLogoFilename);
         model->PushTokenAuthorize().Forget();
         if (services.views) services.views->ActivateByTypeName("HandView");

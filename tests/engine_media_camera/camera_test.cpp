@@ -1,11 +1,12 @@
 // The image-file camera and the QR reader, together the way the scan screen uses them.
+#include "engine/media/camera.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/async/task.h"
-#include "engine/media/camera.h"
 #include "engine/media/qr_decoder.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"

@@ -159,9 +159,10 @@ protected:
         BuildPopUp();
 
         engine::LogCapture loading;
-        for (const char* name : {"StartupLogoView", "WelcomeView", "CodeInputView", "ScanQRCodeView",
-                                 "UserCreationView"})
-            ASSERT_TRUE(engine::Resources::Instantiate(std::string("Prefabs/Screens/") + name, canvas_)) << name;
+        for (const char* name :
+             {"StartupLogoView", "WelcomeView", "CodeInputView", "ScanQRCodeView", "UserCreationView"})
+            ASSERT_TRUE(engine::Resources::Instantiate(std::string("Prefabs/Screens/") + name, canvas_))
+                << name;
         // Every field and reference of the prefabs is understood.
         EXPECT_EQ(loading.Count(engine::LogLevel::Error), 0u) << ::testing::PrintToString(loading.Lines());
         hand_ = AddHandView();
@@ -172,7 +173,8 @@ protected:
         services.objectStorage = storage_;
         services.gameDataStorage = gameData_.get();
         services.views = views_;
-        for (OnboardingView* v : canvas_->GetComponentsInChildren<OnboardingView>(true)) v->SetServices(services);
+        for (OnboardingView* v : canvas_->GetComponentsInChildren<OnboardingView>(true))
+            v->SetServices(services);
 
         views_->Init();
         views_->DeactivateAllViews();
@@ -286,10 +288,11 @@ TEST(ValidateEmailUtilsTest, AddressesOfThePattern) {
         const char* email;
         bool valid;
     } cases[] = {
-        {"ada@example.org", true},        {"a.b-c@sub.example.travel", true}, {"x@example.org", true},
-        {"ab@10.0.0.255", true},          {"ab@256.0.0.1", false},            {"", false},
-        {"ada@example", false},           {"ada example@org.com", false},     {"@example.org", false},
-        {"ada@example.abcdefghijklm", false},
+        {"ada@example.org", true}, {"a.b-c@sub.example.travel", true},
+        {"x@example.org", true},   {"ab@10.0.0.255", true},
+        {"ab@256.0.0.1", false},   {"", false},
+        {"ada@example", false},    {"ada example@org.com", false},
+        {"@example.org", false},   {"ada@example.abcdefghijklm", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ValidateEmailUtils::ValidateEmail(c.email), c.valid) << c.email;
     // Far longer than any address: refused without running the matcher into the stack.

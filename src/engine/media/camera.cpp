@@ -38,7 +38,8 @@ std::shared_ptr<Texture2D> DecodeFile(const std::filesystem::path& path) {
 
 class ImageFileCameraTexture : public CameraTexture {
 public:
-    ImageFileCameraTexture(std::vector<std::shared_ptr<Texture2D>> frames, ImageFileCameraBackend::Options options)
+    ImageFileCameraTexture(std::vector<std::shared_ptr<Texture2D>> frames,
+                           ImageFileCameraBackend::Options options)
         : frames_(std::move(frames)), options_(options) {}
 
     void Play() override {
@@ -64,7 +65,8 @@ public:
 
     bool GetPixels32(std::vector<std::uint32_t>& argb) const override {
         auto t = Current();
-        if (!t || argb.size() != static_cast<size_t>(t->width()) * static_cast<size_t>(t->height())) return false;
+        if (!t || argb.size() != static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()))
+            return false;
         const auto& px = t->pixels();
         for (size_t i = 0; i < argb.size(); ++i) {
             argb[i] = Argb(&px[i * 4]);
@@ -79,7 +81,8 @@ private:
         size_t index = 0;
         if (options_.secondsPerImage > 0 && frames_.size() > 1) {
             double elapsed = Time::unscaledTime() - playStart_;
-            index = static_cast<size_t>(std::floor(std::max(0.0, elapsed) / options_.secondsPerImage)) % frames_.size();
+            index = static_cast<size_t>(std::floor(std::max(0.0, elapsed) / options_.secondsPerImage)) %
+                    frames_.size();
         }
         return frames_[index];
     }
@@ -97,7 +100,9 @@ void Camera::SetBackend(std::shared_ptr<CameraBackend> backend) {
     BackendSlot() = backend ? std::move(backend) : std::make_shared<NoCameraBackend>();
 }
 
-CameraBackend& Camera::Backend() { return *BackendSlot(); }
+CameraBackend& Camera::Backend() {
+    return *BackendSlot();
+}
 
 ImageFileCameraBackend::ImageFileCameraBackend(std::vector<std::filesystem::path> images)
     : ImageFileCameraBackend(std::move(images), Options{}) {}
@@ -130,7 +135,8 @@ std::unique_ptr<CameraTexture> ImageFileCameraBackend::Open(const CameraDevice& 
 }
 
 std::vector<std::uint32_t> ToArgb32(const Texture2D& texture) {
-    std::vector<std::uint32_t> out(static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height()));
+    std::vector<std::uint32_t> out(static_cast<size_t>(texture.width()) *
+                                   static_cast<size_t>(texture.height()));
     const auto& px = texture.pixels();
     for (size_t i = 0; i < out.size(); ++i) {
         out[i] = Argb(&px[i * 4]);

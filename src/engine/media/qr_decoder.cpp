@@ -12,7 +12,8 @@
 
 namespace engine {
 
-std::optional<QrResult> QrCodeReader::Decode(std::span<const std::uint32_t> argb, int width, int height) const {
+std::optional<QrResult> QrCodeReader::Decode(std::span<const std::uint32_t> argb, int width,
+                                             int height) const {
     if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
         throw QrDecodeError("picture of " + std::to_string(argb.size()) + " pixels does not fit " +
                             std::to_string(width) + " x " + std::to_string(height));
@@ -35,7 +36,10 @@ std::optional<QrResult> QrCodeReader::Decode(std::span<const std::uint32_t> argb
 std::shared_ptr<Texture2D> EncodeQrCode(const std::string& text, int size) {
     ZXing::BitMatrix matrix;
     try {
-        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).setEncoding(ZXing::CharacterSet::UTF8).encode(text, size, size);
+        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                     .setMargin(4)
+                     .setEncoding(ZXing::CharacterSet::UTF8)
+                     .encode(text, size, size);
     } catch (const std::exception& e) {
         throw QrDecodeError(std::string("cannot encode the QR code: ") + e.what());
     }
