@@ -499,7 +499,8 @@ engine::Task<> HandView::OnCardPlayed(CardHandItem* card) {
         next = "CardPlayView";
 
     if (next) {
-        co_await WaitForSequence(sequence);
+        auto flown = WaitForSequence(sequence);  // awaited as a named task, see OnDiscardConfirmed
+        co_await flown;
         if (!self) co_return;
         ActivateView(next);
         CardPlayed.Invoke(played.Get());
@@ -546,8 +547,10 @@ engine::Task<> HandView::OnDiscardConfirmed() {
         engine::Log::Warning("HandView: nothing to discard");
         co_return;
     }
-    co_await s.gameState->ChangeCardState(
-        card, kDiscarded, std::nullopt, [self, s](std::shared_ptr<server::CardActionPayload> result) {
+    // The callback is a named local: a lambda temporary inside the awaited call would be
+    // destroyed twice by the compiler (releasing its captured handle twice).
+    std::function<void(std::shared_ptr<server::CardActionPayload>)> onResult =
+        [self, s](std::shared_ptr<server::CardActionPayload> result) {
             if (!self) return;
             if (auto* hand = self->cardHand_.Get()) hand->DiscardCard(hand->GetTopCardIndex());
             model::StoredSettingsX::SetBool(core::PrefKeys::handViewFirstTimeDiscardPrefsKey, true);
@@ -574,7 +577,9 @@ engine::Task<> HandView::OnDiscardConfirmed() {
                                       " is in current Hand: " + (inHand ? "True" : "False"));
                 }
             }
-        });
+        };
+    auto change = s.gameState->ChangeCardState(card, kDiscarded, std::nullopt, std::move(onResult));
+    co_await change;
     if (!self) co_return;
     TrackDiscard(card);
     if (auto* popUp = notifications::PopUp::Instance()) popUp->Hide();
@@ -657,7 +662,10 @@ engine::Task<> HandView::ReturnFromBackground() {
     engine::Handle<HandView> self(this);
     model::GameStateModel* gs = Services().gameState;
     if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->ShowLoadBar();
-    if (gs) co_await gs->Refresh("");
+    if (gs) {
+        auto refresh = gs->Refresh(std::string());
+        co_await refresh;
+    }
     if (!self) co_return;
     if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->HideLoadBar();
     activateAfterPause = true;

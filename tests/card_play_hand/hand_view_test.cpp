@@ -11,6 +11,7 @@
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/resources.h"
 #include "engine/services/app_info.h"
+#include "engine/storage/stored_settings.h"
 #include "engine/ui/selectable.h"
 #include "hand_fixture.h"
 #include "localization/localization_provider.h"
@@ -29,6 +30,7 @@ struct QuizView : kelvara::screens::BaseView {};
 struct FeedbackView : kelvara::screens::BaseView {};
 struct CardPlayView : kelvara::screens::BaseView {};
 struct PhotoEvidenceView : kelvara::screens::BaseView {};
+struct ReconnectView : kelvara::screens::BaseView {};
 }  // namespace stand_in
 
 namespace kelvara::card_play::testing {
@@ -64,7 +66,9 @@ protected:
                  engine::SceneObject::Create("FeedbackView", canvas)->AddComponent<stand_in::FeedbackView>(),
                  engine::SceneObject::Create("CardPlayView", canvas)->AddComponent<stand_in::CardPlayView>(),
                  engine::SceneObject::Create("PhotoEvidenceView", canvas)
-                     ->AddComponent<stand_in::PhotoEvidenceView>()})
+                     ->AddComponent<stand_in::PhotoEvidenceView>(),
+                 engine::SceneObject::Create("ReconnectView", canvas)
+                     ->AddComponent<stand_in::ReconnectView>()})
             v->gameObject().SetActive(false);
         engine::SceneObject* o = engine::Resources::Instantiate("Prefabs/Screens/HandView", canvas);
         ASSERT_NE(o, nullptr);
@@ -259,6 +263,38 @@ TEST_F(HandViewTest, ReturnFromTheBackgroundRefreshesOnlyAfterAPause) {
     EXPECT_FALSE(view->activateAfterPause);
     EXPECT_EQ(Hand().CardCount(), 4);
     EXPECT_EQ(Current(), "HandView");
+}
+
+TEST_F(HandViewTest, FailedDiscardAnimatesTheCardOutCountsAndReconnects) {
+    const auto settings = std::filesystem::temp_directory_path() / "kelvara_hand_discard_settings.json";
+    std::filesystem::remove(settings);
+    engine::StoredSettings::SetFile(settings);
+    engine::StoredSettings::DeleteAll();
+    Show();
+    Hand().OnCardClicked(Hand().CurrentTopCard());
+    Run(0.6f);
+    ASSERT_EQ(view->State(), HandState::DETAILED_VIEW);
+    engine::Handle<CardHandItem> top(Hand().CurrentTopCard());
+    for (int discard = 1; discard <= 2; ++discard) {
+        auto done = view->OnDiscardConfirmed();
+        for (int i = 0; i < 300 && !done.IsCompleted(); ++i) Frame();
+        ASSERT_TRUE(done.IsCompleted());
+        // The server cannot be reached: the card is gone from the hand all the same, the first
+        // discard turns the counter off for good, and the reconnect screen opens.
+        EXPECT_EQ(engine::StoredSettings::GetInt("cardsCountDiscarded", 0), -1) << discard;
+        EXPECT_EQ(engine::StoredSettings::GetInt("hand_view_fist_discard", 0), 1);
+        EXPECT_EQ(Current(), "ReconnectView");
+        // The metric event is still tracked (here without a server to send it to).
+        EXPECT_TRUE(log.Contains("Cannot get endpoint for MetricEvent - not sending."));
+        if (discard == 1) {
+            EXPECT_EQ(Hand().CardCount(), 2);
+            EXPECT_EQ(view->State(), HandState::TRANSITION_TO_DEFAULT_VIEW);
+            Run(1.6f);
+            EXPECT_FALSE(top);
+            Show();
+        }
+    }
+    std::filesystem::remove(settings);
 }
 
 TEST_F(HandViewTest, ScreenshotsOfTheHand) {
