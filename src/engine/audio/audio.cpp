@@ -127,17 +127,17 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(std::string name, const std::vec
         return clip;
     }
     // Silent mode: only the length is needed.
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &wavFormat, &buffer, &length)) {
         Log::Warning("Audio: clip " + clip->name_ + " does not decode: " + SDL_GetError());
         return nullptr;
     }
-    const int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    clip->length_ = bytesPerFrame > 0 && spec.freq > 0
-                        ? static_cast<float>(length) / static_cast<float>(bytesPerFrame * spec.freq)
+    const int bytesPerFrame = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
+    clip->length_ = bytesPerFrame > 0 && wavFormat.freq > 0
+                        ? static_cast<float>(length) / static_cast<float>(bytesPerFrame * wavFormat.freq)
                         : 0.0f;
     SDL_FreeWAV(buffer);
     return clip;
