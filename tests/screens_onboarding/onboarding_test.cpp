@@ -339,6 +339,21 @@ TEST_F(OnboardingTest, StartupLogoFadesAndOpensTheWelcomeScreenWhenTheLogosAreOu
     EXPECT_LT(image->color().a, 0.05f);
 }
 
+TEST_F(OnboardingTest, ABuiltInLogoComesFromTheResources) {
+    auto& general = config_->General();
+    general.loadStartupLogoFromResources = true;
+    general.startupLogoResourceFolder = "Sprites";
+    general.startupLogoNameInResources = "Missing";
+    auto* logo = View<StartupLogoView>();
+    EXPECT_FALSE(logo->LogoFileExists());
+    general.startupLogoNameInResources = "Pill";  // 128 x 120
+    ASSERT_TRUE(logo->LogoFileExists());
+    views_->Activate<StartupLogoView>();
+    auto size = logo->startupLogo->transform().sizeDelta();
+    EXPECT_FLOAT_EQ(size.x, 700);
+    EXPECT_NEAR(size.y, 656.25f, 1e-3f);
+}
+
 TEST_F(OnboardingTest, WelcomeWithoutLoginClearsSettingsAndOffersTheNewGame) {
     engine::StoredSettings::SetInt("cards_played", 3);
     views_->Activate<WelcomeView>();
