@@ -159,6 +159,10 @@ engine::Task<> PhotoEvidenceView::ActivateAsyncSteps() {
         mask->transform().SetLocalScale({1, 1, 1});
         mask->transform().SetLocalPosition({0, 0, 0});
     }
+    // The views controller finishes this activation first: an answer that comes at once (no
+    // camera at all) would otherwise switch to the hand inside it and be undone.
+    co_await engine::NextFrame();
+    if (!self) co_return;
     co_await ActivateCamera();
     if (!self) co_return;
     co_await engine::Delay(1.0);

@@ -3,6 +3,7 @@
 
 #include "card_play/photo_evidence_view.h"
 #include "engine/render/graphic.h"
+#include "engine/input/event_system.h"
 #include "engine/services/log.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/ui/image.h"
@@ -56,6 +57,11 @@ TEST_F(PhotoEvidenceViewTest, CaptureRetakeAndUploadWithTheStoredSettings) {
     view->switchBtn->Press();
     Seconds(0.5);
     EXPECT_EQ(camera, view->CurrentCamera());
+    // A touch on the photo button reaches it (nothing of the second step lies over it).
+    auto c = view->takeBtn->transform().WorldCorners();
+    engine::Vector2 centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    EXPECT_EQ(&view->takeBtn->gameObject(), engine::EventSystem::Instance().RaycastTop(centre))
+        << engine::EventSystem::Instance().RaycastTop(centre)->Path();
 
     view->takeBtn->Press();
     Seconds(1.2);

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The photo flow with its outcome checked outside the client: the photo lies in the object
+# store under the evidence key, the game server knows that key for the card, and the gallery
+# holds the copy. Runs its own object store and reference server so both can be asked
+# afterwards.
+# usage: photo_check.sh BIN_DIR SCRIPTS SHOTS CAMERA_IMAGE (SCRIPTS: one start each, joined by ":")
+set -euo pipefail
+bin="$1" script="$2" shots="$3" image="$4"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/kelvara-e2e-photo.XXXXXX")"
+pids=()
+cleanup() {
+  for pid in "${pids[@]:-}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() {
+  for _ in $(seq 1 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done
+  echo "photo_check: nothing listens on port $1" >&2; return 1
+}
+fail() { echo "photo_check: $*" >&2; exit 1; }
+# The local object store's own credentials, unless the caller has others.
+: "${KELVARA_S3_ACCESS_KEY:=S3RVER}"
+: "${KELVARA_S3_SECRET_KEY:=S3RVER}"
+export KELVARA_S3_ACCESS_KEY KELVARA_S3_SECRET_KEY
+
+s3port="$(free_port)"
+"$root/tools/s3/start.sh" "$s3port" "$work/s3" >"$work/s3.log" 2>&1 &
+pids+=($!)
+wait_port "$s3port"
+port="$(free_port)"
+"$bin/kelvara-devserver" --port "$port" --db "$work/devserver.db" --storage-url "http://127.0.0.1:$s3port" \
+  >"$work/devserver.log" 2>&1 &
+pids+=($!)
+wait_port "$port"
+
+mkdir -p "$shots/cardplay_photo_card"
+IFS=':' read -r -a scripts <<<"$script"
+for one in "${scripts[@]}"; do
+  XDG_PICTURES_DIR="$work/Pictures" "$bin/kelvara" --headless --data-dir "$work/data" \
+    --server-url "http://127.0.0.1:$port/api/" --storage-url "http://127.0.0.1:$s3port" \
+    --script "$one" --screenshot-dir "$shots/cardplay_photo_card" --camera-image "$image" \
+    || { tail -n 40 "$work/devserver.log" >&2; fail "the flow failed in $one"; }
+done
+
+# The object: exactly one photo under the challenge, the team and the card's name.
+photos=$(cd "$work/s3/kelvara" 2>/dev/null && find UserGenerated/Photos -name '*.jpg._S3rver_object' | sed 's/\._S3rver_object$//')
+[ "$(echo "$photos" | grep -c .)" = 1 ] || fail "expected one photo in the store, found: $photos"
+echo "$photos" | grep -Eq '^UserGenerated/Photos/[0-9]+/[0-9]+/NewRoute/[0-9]+\.jpg$' || fail "unexpected key $photos"
+# The server: the played card carries that key.
+guid=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["UserGuid"])' "$work/data/LocalUserData.json")
+python3 - "$port" "$guid" "$photos" <<'PY' || fail "the server does not have the key"
+import json, sys, urllib.request
+port, guid, key = sys.argv[1:4]
+state = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/api/gamestate/{guid}"))
+cards = state["Item2"]["User"]["ChallengeState"]["CardStates"]
+assert any(c.get("PhotoUrl") == key for c in cards), [c.get("PhotoUrl") for c in cards]
+PY
+# The gallery copy, under the photo's own name.
+name=$(basename "$photos")
+[ -f "$work/Pictures/Kelvara/$name" ] || fail "no gallery copy $name (gallery: $(find "$work/Pictures" 2>/dev/null | tr "\n" " "))"
+echo "photo_check: $photos in the store, at the server and in the gallery"
