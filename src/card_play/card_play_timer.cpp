@@ -29,28 +29,39 @@ int SecondsPart(model::TimeSpan span) {
 }
 
 model::TimeSpan FromMinutesSeconds(int minutes, int seconds) {
-    return std::chrono::duration_cast<model::TimeSpan>(std::chrono::minutes(minutes) + std::chrono::seconds(seconds));
+    return std::chrono::duration_cast<model::TimeSpan>(std::chrono::minutes(minutes) +
+                                                       std::chrono::seconds(seconds));
 }
 
 model::TimeSpan StoredOnPause(model::TimeSpan left) {
     return FromMinutesSeconds(MinutesPart(left), SecondsPart(left) + 1);
 }
 
-std::string Label(int minutes, int seconds) { return fmt::format("- {:02}:{:02}", minutes, seconds); }
+std::string Label(int minutes, int seconds) {
+    return fmt::format("- {:02}:{:02}", minutes, seconds);
+}
 
-std::string Label(model::TimeSpan span) { return Label(MinutesPart(span), SecondsPart(span)); }
+std::string Label(model::TimeSpan span) {
+    return Label(MinutesPart(span), SecondsPart(span));
+}
 
 }  // namespace countdown
 
-CardPlayTimer::CardPlayTimer() { TimerHasRunOut += [] {}; }
+CardPlayTimer::CardPlayTimer() {
+    TimerHasRunOut += [] {};
+}
 
 void CardPlayTimer::Awake() {
     if (!text_) text_ = engine::Handle<engine::Text>(gameObject().GetComponent<engine::Text>());
 }
 
-void CardPlayTimer::OnDestroy() { engine::Timing::Instance().KillRoutines(this); }
+void CardPlayTimer::OnDestroy() {
+    engine::Timing::Instance().KillRoutines(this);
+}
 
-void CardPlayTimer::SetTxtFieldForDisplayingTime(engine::Text* text) { text_ = engine::Handle<engine::Text>(text); }
+void CardPlayTimer::SetTxtFieldForDisplayingTime(engine::Text* text) {
+    text_ = engine::Handle<engine::Text>(text);
+}
 
 std::shared_ptr<model::CardPlayedInfoModel> CardPlayTimer::CardPlayedInfo() const {
     if (source_) return source_();
@@ -64,7 +75,8 @@ void CardPlayTimer::Show(const std::string& label) {
 }
 
 void CardPlayTimer::SetTimerTo(int minutes, int seconds) {
-    if (auto info = CardPlayedInfo()) info->InitialCardPlayTime = countdown::FromMinutesSeconds(minutes, seconds);
+    if (auto info = CardPlayedInfo())
+        info->InitialCardPlayTime = countdown::FromMinutesSeconds(minutes, seconds);
     Show(countdown::Label(minutes, seconds));
 }
 
@@ -85,7 +97,9 @@ void CardPlayTimer::ResumeTimer() {
     StartCountdownRoutine();
 }
 
-void CardPlayTimer::ResumeTimerAfterAppWentToSleep() { StartCountdownRoutine(); }
+void CardPlayTimer::ResumeTimerAfterAppWentToSleep() {
+    StartCountdownRoutine();
+}
 
 void CardPlayTimer::PauseTimer() {
     auto info = CardPlayedInfo();
@@ -100,8 +114,9 @@ void CardPlayTimer::RefreshDisplayedTime() {
     auto info = CardPlayedInfo();
     if (!info) return;
     auto initial = info->InitialCardPlayTime;
-    auto shown = countdown::FromMinutesSeconds(countdown::MinutesPart(initial), countdown::SecondsPart(initial)) -
-                 std::chrono::seconds(1);
+    auto shown =
+        countdown::FromMinutesSeconds(countdown::MinutesPart(initial), countdown::SecondsPart(initial)) -
+        std::chrono::seconds(1);
     if (shown <= model::TimeSpan::zero()) {
         Show(countdown::Label(0, 0));
         TimerHasRunOut();
@@ -120,7 +135,9 @@ model::TimeSpan CardPlayTimer::GetAmountOfTimeCardWasPlayed() {
     return played;
 }
 
-void CardPlayTimer::TimerRunOut() { TimerHasRunOut(); }
+void CardPlayTimer::TimerRunOut() {
+    TimerHasRunOut();
+}
 
 bool CardPlayTimer::CountdownStep() {
     auto info = CardPlayedInfo();

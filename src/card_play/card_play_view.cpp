@@ -109,7 +109,9 @@ std::string CardScreen::Localize(const std::string& key) const {
     return s.localize ? s.localize(key) : key + "***";
 }
 
-void CardScreen::ActivateHandView() const { ActivateByName(kHandViewTypeName); }
+void CardScreen::ActivateHandView() const {
+    ActivateByName(kHandViewTypeName);
+}
 
 void CardScreen::ActivateReconnectView() const {
     if (auto* views = Services().views) views->Activate<screens::ReconnectView>();
@@ -119,7 +121,8 @@ void CardScreen::ActivateByName(const char* typeName) const {
     if (auto* views = Services().views) views->ActivateByTypeName(typeName);
 }
 
-CardPlayLayout ChooseCardPlayLayout(bool timed, bool cardIsInPlay, bool timerIsRunning, bool timerHasBeenStarted) {
+CardPlayLayout ChooseCardPlayLayout(bool timed, bool cardIsInPlay, bool timerIsRunning,
+                                    bool timerHasBeenStarted) {
     if (!cardIsInPlay) return timed ? CardPlayLayout::TIMED_READY : CardPlayLayout::GENERIC;
     if (!timed) return CardPlayLayout::GENERIC;
     if (timerIsRunning) return CardPlayLayout::RUNNING;
@@ -130,7 +133,8 @@ void CardPlayView::Init() {
     CardScreen::Init();
     auto& self = gameObject();
     cardPlay = Bind<BaseCard>(self, "CardInPlay");
-    openDetailViewButtonClickableArea = Bind<engine::Button>(self, "CardInPlay/OpenDetailViewButtonClickableArea");
+    openDetailViewButtonClickableArea =
+        Bind<engine::Button>(self, "CardInPlay/OpenDetailViewButtonClickableArea");
     closeDetailViewButtonClickableArea = Bind<engine::Button>(self, "CloseDetailViewButtonClickableArea");
     backgroundPaused = Bind<notifications::Curtain>(self, "BackgroundPaused");
     startButton = Bind<engine::Button>(self, "StartIconClickableArea");
@@ -166,8 +170,10 @@ void CardPlayView::Init() {
     if (auto* b = closeButton.Get()) b->onClick += on(&CardPlayView::CloseButtonPressed);
     if (auto* b = closeButtonConfirm.Get()) b->onClick += on(&CardPlayView::CloseButtonConfirmPressed);
     if (auto* b = closeButtonCancel.Get()) b->onClick += on(&CardPlayView::CloseButtonCancelPressed);
-    if (auto* b = openDetailViewButtonClickableArea.Get()) b->onClick += on(&CardPlayView::MoveCardToDetailView);
-    if (auto* b = closeDetailViewButtonClickableArea.Get()) b->onClick += on(&CardPlayView::MoveCardToDefaultView);
+    if (auto* b = openDetailViewButtonClickableArea.Get())
+        b->onClick += on(&CardPlayView::MoveCardToDetailView);
+    if (auto* b = closeDetailViewButtonClickableArea.Get())
+        b->onClick += on(&CardPlayView::MoveCardToDefaultView);
     if (auto* item = dynamic_cast<CardHandItem*>(cardPlay.Get()))
         item->VerticalSwipeAction += [me](float dir) {
             if (me) me->OnCardSwiped(dir);
@@ -228,7 +234,8 @@ void CardPlayView::Activate() {
 
     auto card = info->CardModel();
     bool timed = card && card->Playtime().has_value();
-    layout_ = ChooseCardPlayLayout(timed, info->CardIsInPlay, info->CardTimerIsRunning, info->CardTimerHasBeenStarted);
+    layout_ = ChooseCardPlayLayout(timed, info->CardIsInPlay, info->CardTimerIsRunning,
+                                   info->CardTimerHasBeenStarted);
     switch (layout_) {
         case CardPlayLayout::GENERIC:
             info->CardIsInPlay = true;
@@ -347,7 +354,8 @@ void CardPlayView::CloseButtonConfirmPressed() {
 
 void CardPlayView::OnCardSwiped(float dir) {
     float height = static_cast<float>(engine::Application::screenHeight());
-    engine::Log::Info(fmt::format("YDelta: {} || Up: {} || Down: {}", dir, height * 0.0225f, -height * 0.05f));
+    engine::Log::Info(
+        fmt::format("YDelta: {} || Up: {} || Down: {}", dir, height * 0.0225f, -height * 0.05f));
     if (dir > height * 0.025f)
         MoveCardToDetailView();
     else if (dir < -height * 0.05f)
@@ -395,8 +403,10 @@ engine::Task<> CardPlayView::OnCardFinished() {
             }
             self->PlaySound("cheer_short");
             if (playTime) {
-                if (auto* timer = self->cardPlayTimer.Get()) self->currentCardPlayedTime = timer->GetAmountOfTimeCardWasPlayed();
-                if (services.gameData) services.gameData->TotalCardsPlayedInfo->TotalTimePlayed += self->currentCardPlayedTime;
+                if (auto* timer = self->cardPlayTimer.Get())
+                    self->currentCardPlayedTime = timer->GetAmountOfTimeCardWasPlayed();
+                if (services.gameData)
+                    services.gameData->TotalCardsPlayedInfo->TotalTimePlayed += self->currentCardPlayedTime;
             }
             bool photo = (services.photoEvidenceConfig && services.photoEvidenceConfig().ShowAlways) ||
                          (card && card->PhotoEvidence);
@@ -405,8 +415,8 @@ engine::Task<> CardPlayView::OnCardFinished() {
             else
                 self->ActivateHandView();
         };
-    auto report = services.gameState->ChangeCardState(cardState, static_cast<int>(model::CardPlayState::Played),
-                                                      playTime, std::move(callback));
+    auto report = services.gameState->ChangeCardState(
+        cardState, static_cast<int>(model::CardPlayState::Played), playTime, std::move(callback));
     co_await report;
     if (!self) co_return;
     ResetCardPlayedData();

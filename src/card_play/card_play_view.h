@@ -65,7 +65,9 @@ struct CardScreenServices {
 class CardScreen : public screens::BaseView {
 public:
     void SetServices(CardScreenServices services) { services_ = std::move(services); }
-    CardScreenServices Services() const { return services_ ? *services_ : CardScreenServices::FromAppContext(); }
+    CardScreenServices Services() const {
+        return services_ ? *services_ : CardScreenServices::FromAppContext();
+    }
 
     // The card-in-play record (none without a game state).
     std::shared_ptr<model::CardPlayedInfoModel> CardPlayedInfo() const;
@@ -90,7 +92,8 @@ enum class CardPlayLayout {
     PAUSED,       // start and done buttons, the paused curtain
     RUNNING,      // pause button, the countdown going on
 };
-CardPlayLayout ChooseCardPlayLayout(bool timed, bool cardIsInPlay, bool timerIsRunning, bool timerHasBeenStarted);
+CardPlayLayout ChooseCardPlayLayout(bool timed, bool cardIsInPlay, bool timerIsRunning,
+                                    bool timerHasBeenStarted);
 
 class CardPlayView : public CardScreen {
 public:

@@ -10,7 +10,8 @@
 namespace kelvara::card_play {
 
 FeedbackButtonChoiceSelect::FeedbackButtonChoiceSelect()
-    : defaultTextColor(core::Utility::ConvertFromHex("646464")), activeTextColor(core::Utility::ConvertFromHex("FF5E24")) {}
+    : defaultTextColor(core::Utility::ConvertFromHex("646464")),
+      activeTextColor(core::Utility::ConvertFromHex("FF5E24")) {}
 
 void FeedbackButtonChoiceSelect::LoadFields(const engine::Fields& f) {
     auto border = [&](const char* key) {
@@ -19,7 +20,8 @@ void FeedbackButtonChoiceSelect::LoadFields(const engine::Fields& f) {
         if (v.size() == 4) b = {v[0], v[1], v[2], v[3]};
         return b;
     };
-    if (f.Has("Active")) Active = engine::SpriteAssets::LoadSprite(f.GetString("Active"), border("activeBorder"));
+    if (f.Has("Active"))
+        Active = engine::SpriteAssets::LoadSprite(f.GetString("Active"), border("activeBorder"));
     if (f.Has("Inactive"))
         Inactive = engine::SpriteAssets::LoadSprite(f.GetString("Inactive"), border("inactiveBorder"));
 }

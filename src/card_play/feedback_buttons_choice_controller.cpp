@@ -40,7 +40,8 @@ void FeedbackButtonsChoiceController::Init() {
                     if (me && hb) me->OnSelect(hb.Get());
                 };
             }
-    if (Buttons.size() != 4) engine::Log::Warning("FeedbackButtonsChoiceController: expected four answer buttons");
+    if (Buttons.size() != 4)
+        engine::Log::Warning("FeedbackButtonsChoiceController: expected four answer buttons");
 }
 
 void FeedbackButtonsChoiceController::Activate(const model::CardState& card) {
@@ -61,7 +62,8 @@ void FeedbackButtonsChoiceController::Activate(const std::array<std::optional<st
         if (!button) continue;
         bool shown = i < labels.size() && labels[i].has_value() && !labels[i]->empty();
         if (shown && button->gameObject().childCount() > 0)
-            if (auto* text = button->gameObject().GetChild(0)->GetComponent<engine::Text>()) text->SetText(*labels[i]);
+            if (auto* text = button->gameObject().GetChild(0)->GetComponent<engine::Text>())
+                text->SetText(*labels[i]);
         button->gameObject().SetActive(shown);
         SetLook(button, FeedbackButtonChoiceSelect::ButtonChoiceState::DEFAULT);
     }

@@ -19,9 +19,11 @@ namespace kelvara::card_play {
 void FeedbackView::Init() {
     CardScreen::Init();
     auto& self = gameObject();
-    if (auto* o = self.Find("Content/CardHandItem")) card = engine::Handle<BaseCard>(o->GetComponent<BaseCard>());
+    if (auto* o = self.Find("Content/CardHandItem"))
+        card = engine::Handle<BaseCard>(o->GetComponent<BaseCard>());
     if (!card) engine::Log::Error("FeedbackView: no card at Content/CardHandItem");
-    if (auto* o = self.Find("FeedbackButtonBack")) buttonBack = engine::Handle<engine::Button>(o->GetComponent<engine::Button>());
+    if (auto* o = self.Find("FeedbackButtonBack"))
+        buttonBack = engine::Handle<engine::Button>(o->GetComponent<engine::Button>());
     engine::Handle<FeedbackView> me(this);
     if (auto* b = buttonBack.Get())
         b->onClick += [me] {
@@ -48,8 +50,10 @@ void FeedbackView::Activate() {
         return;
     }
     question = {};
-    if (auto* q = form->Find("FeedbackQuestion")) question = engine::Handle<engine::Text>(q->GetComponent<engine::Text>());
-    if (auto* q = question.Get()) q->SetText(state->LocalizedCard ? state->LocalizedCard->Question : std::string());
+    if (auto* q = form->Find("FeedbackQuestion"))
+        question = engine::Handle<engine::Text>(q->GetComponent<engine::Text>());
+    if (auto* q = question.Get())
+        q->SetText(state->LocalizedCard ? state->LocalizedCard->Question : std::string());
     if (auto* group = form->GetComponent<engine::CanvasGroup>()) {
         group->blocksRaycasts = true;
         group->interactable = true;
@@ -81,7 +85,8 @@ void FeedbackView::Activate() {
                     };
             break;
         }
-        case FeedbackTypes::NONE: break;
+        case FeedbackTypes::NONE:
+            break;
     }
 }
 
@@ -91,7 +96,9 @@ void FeedbackView::OnDeactivated() {
     feedbackContent = {};
 }
 
-void FeedbackView::OnButtonBackPressed() { ActivateHandView(); }
+void FeedbackView::OnButtonBackPressed() {
+    ActivateHandView();
+}
 
 engine::Task<> FeedbackView::OnSliderButtonPressed(engine::Slider* slider) {
     if (!slider) co_return;
@@ -121,8 +128,8 @@ engine::Task<> FeedbackView::CompleteFeedback(std::string feedbackType) {
                 else
                     self->ActivateReconnectView();
             };
-        auto report = services.gameState->ChangeCardState(state, static_cast<int>(model::CardPlayState::Played),
-                                                          std::nullopt, std::move(callback));
+        auto report = services.gameState->ChangeCardState(
+            state, static_cast<int>(model::CardPlayState::Played), std::nullopt, std::move(callback));
         co_await report;
     }
     if (services.analytics)

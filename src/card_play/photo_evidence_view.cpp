@@ -78,7 +78,8 @@ void PhotoEvidenceView::Init() {
     toggle = At<engine::Toggle>(self, "Content/StepUploadPhotoGroup/Toggle");
     if (auto* mask = FirstBelow<engine::Mask>(self)) {
         photoMask = engine::Handle<engine::SceneObject>(&mask->gameObject());
-        previewPhotoImage = engine::Handle<engine::RawImage>(FirstBelow<engine::RawImage>(mask->gameObject()));
+        previewPhotoImage =
+            engine::Handle<engine::RawImage>(FirstBelow<engine::RawImage>(mask->gameObject()));
     }
 
     engine::Handle<PhotoEvidenceView> me(this);
@@ -112,7 +113,8 @@ void PhotoEvidenceView::OnDestroy() {
     CardScreen::OnDestroy();
 }
 
-void PhotoEvidenceView::FadeGroup(engine::CanvasGroup* group, float to, float duration, bool catchTouchesAfter) {
+void PhotoEvidenceView::FadeGroup(engine::CanvasGroup* group, float to, float duration,
+                                  bool catchTouchesAfter) {
     if (!group) return;
     engine::Handle<engine::CanvasGroup> h(group);
     if (!catchTouchesAfter) {
@@ -223,10 +225,12 @@ engine::Task<> PhotoEvidenceView::ActivateCamera() {
     if (auto* photo = previewPhotoImage.Get()) photo->SetEnabled(false);
     if (!query_) query_ = std::make_unique<CameraDeviceQuery>();
     if (!camera_ || !camera_->isPlaying()) {
-        bool started = co_await StartCurrentCamera(engine::Application::screenWidth(), engine::Application::screenHeight());
+        bool started = co_await StartCurrentCamera(engine::Application::screenWidth(),
+                                                   engine::Application::screenHeight());
         if (!self) co_return;
         if (started) {
-            engine::Log::Info(fmt::format("Started camera preview with resolution {}x{}", camera_->width(), camera_->height()));
+            engine::Log::Info(fmt::format("Started camera preview with resolution {}x{}", camera_->width(),
+                                          camera_->height()));
             ShowPreview();
         }
     }
@@ -238,11 +242,14 @@ engine::Task<> PhotoEvidenceView::CapturePhoto() {
     if (!camera_ || !camera_->texture()) co_return;
     ShowLoader();
     photoTexture = Copy(*camera_->texture());
-    engine::Log::Info(fmt::format("Captured photo with resolution {}x{}", photoTexture->width(), photoTexture->height()));
-    if (auto* analytics = Services().analytics) analytics->LogEvent(server::KelvaraAnalyticsEventType::CAPTURE_PHOTO);
+    engine::Log::Info(
+        fmt::format("Captured photo with resolution {}x{}", photoTexture->width(), photoTexture->height()));
+    if (auto* analytics = Services().analytics)
+        analytics->LogEvent(server::KelvaraAnalyticsEventType::CAPTURE_PHOTO);
 
     if (auto* fitter = photoAspectFitter.Get(); fitter && photoTexture->height() > 0)
-        fitter->aspectRatio = static_cast<float>(photoTexture->width()) / static_cast<float>(photoTexture->height());
+        fitter->aspectRatio =
+            static_cast<float>(photoTexture->width()) / static_cast<float>(photoTexture->height());
     if (auto* photo = previewPhotoImage.Get()) {
         photo->SetTexture(photoTexture);
         photo->SetEnabled(true);
@@ -311,8 +318,8 @@ engine::Task<> PhotoEvidenceView::OnUploadButton() {
         }
         std::string systemName = state->Card ? state->Card->SystemName : std::string();
         std::string photosPath = services.photosPath ? services.photosPath() : std::string();
-        std::string key =
-            dravel::ObjectStorageHelper::GetEvidencePhotoKey(photosPath, challengeId, teamId, systemName, now);
+        std::string key = dravel::ObjectStorageHelper::GetEvidencePhotoKey(photosPath, challengeId, teamId,
+                                                                           systemName, now);
         lastKey_ = key;
         bool uploaded = false;
         if (services.objectStorage) {
@@ -325,7 +332,8 @@ engine::Task<> PhotoEvidenceView::OnUploadButton() {
             co_await save;
             if (!self) co_return;
         }
-        if (model::StoredSettingsX::GetBool("photo_evidence_remote_save")) state->PhotoEvidencePermissionToShare = true;
+        if (model::StoredSettingsX::GetBool("photo_evidence_remote_save"))
+            state->PhotoEvidencePermissionToShare = true;
         if (model::StoredSettingsX::GetBool("photo_evidence_local_save")) WritePhotoToGallery(jpeg, name);
     }
     HideLoader();
@@ -333,7 +341,8 @@ engine::Task<> PhotoEvidenceView::OnUploadButton() {
     DestroyPhoto();
 }
 
-void PhotoEvidenceView::WritePhotoToGallery(std::span<const std::uint8_t> encodedBuffer, const std::string& name) {
+void PhotoEvidenceView::WritePhotoToGallery(std::span<const std::uint8_t> encodedBuffer,
+                                            const std::string& name) {
     if (!engine::PhotoGallery::HasWritePermission()) return;
     engine::PhotoGallery::SaveImage(encodedBuffer, kAlbum, name + ".jpg");
 }

@@ -69,7 +69,6 @@ protected:
     void OnDestroy() override;
 
 public:
-
     engine::Task<> ActivateAsyncSteps();
     engine::Task<> ActivateCamera();
     // False (and back to the hand) without permission.

@@ -12,8 +12,8 @@ namespace kelvara::card_play {
 void QuizButtonsChoiceController::Init() {
     FeedbackButtonsChoiceController::Init();
     if (!verticalLayoutGroup)
-        verticalLayoutGroup =
-            engine::Handle<engine::VerticalLayoutGroup>(gameObject().GetComponentInChildren<engine::VerticalLayoutGroup>(true));
+        verticalLayoutGroup = engine::Handle<engine::VerticalLayoutGroup>(
+            gameObject().GetComponentInChildren<engine::VerticalLayoutGroup>(true));
 }
 
 engine::Task<> QuizButtonsChoiceController::OnButtonAnswerPressed(engine::Button* button) {

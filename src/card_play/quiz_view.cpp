@@ -35,10 +35,14 @@ const engine::Color kWrong{0.84f, 0.27f, 0.27f, 1};
 
 std::string QuizView::Letter(QuizAnswers answer) {
     switch (answer) {
-        case QuizAnswers::A: return "A";
-        case QuizAnswers::B: return "B";
-        case QuizAnswers::C: return "C";
-        case QuizAnswers::D: return "D";
+        case QuizAnswers::A:
+            return "A";
+        case QuizAnswers::B:
+            return "B";
+        case QuizAnswers::C:
+            return "C";
+        case QuizAnswers::D:
+            return "D";
     }
     return "A";
 }
@@ -111,7 +115,8 @@ void QuizView::Activate() {
     }
     auto* controller = quizButtonsChoiceController.Get();
     if (controller && controller->ButtonAccept && acceptButtonAnchor)
-        controller->ButtonAccept->transform().SetLocalPosition(acceptButtonAnchor->transform().localPosition());
+        controller->ButtonAccept->transform().SetLocalPosition(
+            acceptButtonAnchor->transform().localPosition());
     if (!state || !state->Card) {
         engine::Log::Error("QuizView: no card in play");
         return;
@@ -213,10 +218,12 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
         co_return;
     }
     // The test mode names the right answer by its index, the server by its letter.
-    int rightIndex = config.showAlways ? std::clamp(config.correctAnswer, 0, 3) : RightButtonIndex(*rightAnswer);
+    int rightIndex =
+        config.showAlways ? std::clamp(config.correctAnswer, 0, 3) : RightButtonIndex(*rightAnswer);
 
     auto button = [&](int i) -> engine::Button* {
-        return i >= 0 && i < static_cast<int>(controller->Buttons.size()) ? controller->Buttons[i].Get() : nullptr;
+        return i >= 0 && i < static_cast<int>(controller->Buttons.size()) ? controller->Buttons[i].Get()
+                                                                          : nullptr;
     };
     engine::Button* chosen = button(btnIndex);
     engine::Button* rightButton = button(rightIndex);
@@ -235,7 +242,8 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     auto* popup = localPopUp.Get();
     if (popup) {
         popup->gameObject().SetActive(true);
-        float y = engine::Application::safeArea().height - static_cast<float>(engine::Application::screenHeight()) - 200;
+        float y = engine::Application::safeArea().height -
+                  static_cast<float>(engine::Application::screenHeight()) - 200;
         sequence_.Append(engine::TweenAnchoredPosition(popup->transform(), {0, y}, 0.3f));
     }
     // 2. The verdict.
@@ -250,10 +258,12 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     sequence_.AppendCallback([self, hp, right] {
         if (!self) return;
         if (right) {
-            if (hp) hp->SetUp(self->positivePopUpImageColor, self->positivePopUpTextColor, self->positiveKeyText);
+            if (hp)
+                hp->SetUp(self->positivePopUpImageColor, self->positivePopUpTextColor, self->positiveKeyText);
             self->PlaySound("cheer_short");
         } else {
-            if (hp) hp->SetUp(self->negativePopUpImageColor, self->negativePopUpTextColor, self->negativeKeyText);
+            if (hp)
+                hp->SetUp(self->negativePopUpImageColor, self->negativePopUpTextColor, self->negativeKeyText);
             engine::Application::Vibrate();
             self->PlaySound("frustration");
         }
@@ -262,14 +272,17 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     if (!right) outline(rightButton, kRight);
     // 3. The banner goes back; the other buttons and the accept button fly out; the card fades.
     sequence_.AppendInterval(0.75f);
-    if (popup) sequence_.Append(engine::TweenAnchoredPosition(popup->transform(), {0, 0}, 0.75f));
-    else sequence_.AppendInterval(0.f);
+    if (popup)
+        sequence_.Append(engine::TweenAnchoredPosition(popup->transform(), {0, 0}, 0.75f));
+    else
+        sequence_.AppendInterval(0.f);
     for (size_t i = 0; i < controller->Buttons.size(); ++i) {
         auto* b = controller->Buttons[i].Get();
         if (!b || static_cast<int>(i) == rightIndex) continue;
         sequence_.Join(controller->TweenButton(*b, 0.75f));
     }
-    if (auto* accept = controller->ButtonAccept.Get()) sequence_.Join(controller->TweenButton(*accept, 0.75f));
+    if (auto* accept = controller->ButtonAccept.Get())
+        sequence_.Join(controller->TweenButton(*accept, 0.75f));
     if (auto* face = card.Get()) {
         auto* group = face->gameObject().GetComponent<engine::CanvasGroup>();
         engine::Handle<engine::CanvasGroup> hg(group);
@@ -298,7 +311,8 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     if (auto* q = question.Get()) sequence_.Join(engine::TweenScale(q->transform(), {1.75f, 1.75f, 1}, 0.9f));
     if (right)
         if (auto* boy = cheerBoy.Get())
-            sequence_.Join(engine::TweenAnchoredPosition(boy->transform(), {boy->transform().anchoredPosition().x, 0}, 0.9f));
+            sequence_.Join(engine::TweenAnchoredPosition(boy->transform(),
+                                                         {boy->transform().anchoredPosition().x, 0}, 0.9f));
     // 5. A last look.
     sequence_.AppendInterval(2.f);
     sequence_.Play();
@@ -315,7 +329,7 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
             else
                 view->ActivateReconnectView();
         }(self, result != nullptr)
-                                                       .Forget();
+                                                          .Forget();
     };
     if (right && timed) {
         [](engine::Handle<QuizView> view) -> engine::Task<> {
@@ -325,7 +339,8 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
         }(self)
                                                  .Forget();
     } else if (services.gameState) {
-        int newState = static_cast<int>(right ? model::CardPlayState::Played : model::CardPlayState::Discarded);
+        int newState =
+            static_cast<int>(right ? model::CardPlayState::Played : model::CardPlayState::Discarded);
         services.gameState->ChangeCardState(state, newState, std::nullopt, afterSequence).Forget();
     }
     if (services.analytics)

@@ -63,7 +63,9 @@ TEST_F(FeedbackViewTest, ButtonsShowTheLabelsAndSendTheChosenPosition) {
 
     form->Buttons[1]->Press();
     EXPECT_TRUE(form->ButtonAccept->gameObject().activeSelf());
-    auto look = [&](int i) { return form->Buttons[i]->gameObject().GetComponent<FeedbackButtonChoiceSelect>()->State(); };
+    auto look = [&](int i) {
+        return form->Buttons[i]->gameObject().GetComponent<FeedbackButtonChoiceSelect>()->State();
+    };
     EXPECT_EQ(Select::ACTIVE, look(1));
     EXPECT_EQ(Select::DEFAULT, look(0));
     form->ButtonAccept->Press();
@@ -80,7 +82,8 @@ TEST_F(FeedbackViewTest, OpenAnswerOnATimedCardGoesOnToTheCardPlayScreen) {
     ASSERT_NE(nullptr, form);
     EXPECT_FALSE(form->submitButton->gameObject().activeSelf());
     // Characters count, not bytes: two Chinese characters are not enough, three are.
-    for (auto [typed, enough] : {std::pair{"好的", false}, std::pair{"ok", false}, std::pair{"好的呀", true}}) {
+    for (auto [typed, enough] :
+         {std::pair{"好的", false}, std::pair{"ok", false}, std::pair{"好的呀", true}}) {
         form->OnFormSelect();
         EXPECT_TRUE(form->feedbackRectActive->activeSelf());
         form->inputField->SetText(typed);

@@ -1,3 +1,5 @@
+#include "engine/media/gallery.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,8 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include "engine/media/gallery.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ TEST_F(GalleryTest, DefaultsToPicturesInHome) {
     unsetenv("XDG_PICTURES_DIR");
     const char* home = std::getenv("HOME");
     ASSERT_NE(nullptr, home);
-    EXPECT_EQ(std::filesystem::path(home) / "Pictures" / "Kelvara", engine::PhotoGallery::AlbumFolder("Kelvara"));
+    EXPECT_EQ(std::filesystem::path(home) / "Pictures" / "Kelvara",
+              engine::PhotoGallery::AlbumFolder("Kelvara"));
 }
 
 TEST_F(GalleryTest, RefusesWithoutPermissionAndForNamesThatLeaveTheAlbum) {

@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "card_play/photo_evidence_view.h"
-#include "engine/render/graphic.h"
 #include "engine/input/event_system.h"
+#include "engine/render/graphic.h"
 #include "engine/services/log.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/ui/image.h"
@@ -88,8 +88,8 @@ TEST_F(PhotoEvidenceViewTest, CaptureRetakeAndUploadWithTheStoredSettings) {
     ASSERT_TRUE(Pump([&] { return !view->photoTexture; }));
     int team = gameState->GetUserTeam()->Id;
     std::string ticks = std::to_string(dravel::ObjectStorageHelper::ToTicks(now));
-    EXPECT_EQ("UserGenerated/Photos/" + std::to_string(gameState->ChallengeModel->Id) + "/" + std::to_string(team) +
-                  "/Walkthestairs/" + ticks + ".jpg",
+    EXPECT_EQ("UserGenerated/Photos/" + std::to_string(gameState->ChallengeModel->Id) + "/" +
+                  std::to_string(team) + "/Walkthestairs/" + ticks + ".jpg",
               view->lastPhotoKey());
     // Without an upload no URL reaches the server, but the settings still apply.
     EXPECT_EQ("", ServerCard(card->Id)->PhotoUrl);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "card_play/base_card.h"
-#include "card_play/card_play_view.h"
 #include "card_play/card_hand_with_detail_view.h"
+#include "card_play/card_play_view.h"
 #include "devserver_fixture.h"
 #include "engine/async/task.h"
 #include "engine/media/camera.h"
@@ -80,8 +80,8 @@ protected:
         {
             auto picture = engine::Texture2D::Create(64, 48, {40, 120, 200, 255});
             auto png = picture->EncodeToPNG();
-            std::ofstream(cameraImage, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                               static_cast<std::streamsize>(png.size()));
+            std::ofstream(cameraImage, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         }
         SetCamera(true);
 
@@ -128,7 +128,8 @@ protected:
         (Instantiate<Views>(), ...);
         auto* o = engine::SceneObject::Create("AppContext");
         views = o->AddComponent<screens::ViewsController>();
-        views->ViewActivated += [this](screens::BaseView* v) { activated.push_back(screens::ExactTypeName(*v)); };
+        views->ViewActivated +=
+            [this](screens::BaseView* v) { activated.push_back(screens::ExactTypeName(*v)); };
         for (auto& h : loaded)
             if (h) h->SetServices(Services());
         views->Init();
@@ -166,7 +167,9 @@ protected:
             if (c->Id == cardStateId) return c;
         return nullptr;
     }
-    static int StateOf(const std::shared_ptr<model::CardState>& c) { return c ? static_cast<int>(c->State) : -1; }
+    static int StateOf(const std::shared_ptr<model::CardState>& c) {
+        return c ? static_cast<int>(c->State) : -1;
+    }
 
     void Frame(float dt = 0.125f) {
         engine::FrameLoop::Instance().RunFrame(dt);

@@ -21,7 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using model::TimeSpan;
 
-TimeSpan Ms(long long ms) { return std::chrono::duration_cast<TimeSpan>(std::chrono::milliseconds(ms)); }
+TimeSpan Ms(long long ms) {
+    return std::chrono::duration_cast<TimeSpan>(std::chrono::milliseconds(ms));
+}
 
 TEST(Countdown, Arithmetic) {
     struct Case {
@@ -68,8 +70,8 @@ protected:
         engine::Timing::Instance().Reset();
         engine::Timing::Instance().SetSlowUpdateInterval(1.0f);
         engine::RegisterUiTypes();
-        clock = std::make_shared<engine::VirtualWallClock>(std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} + 9h,
-                                                           std::chrono::hours(1));
+        clock = std::make_shared<engine::VirtualWallClock>(
+            std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} + 9h, std::chrono::hours(1));
         engine::WallClock::Set(clock);
         engine::FrameLoop::Instance().SetVirtualWallClock(clock);
 
@@ -94,7 +96,9 @@ protected:
         t->TimerHasRunOut += [this] { ++runOuts; };
         return t;
     }
-    std::string Label(CardPlayTimer* t = nullptr) { return (t ? t : timer)->TxtFieldForDisplayingTime()->text(); }
+    std::string Label(CardPlayTimer* t = nullptr) {
+        return (t ? t : timer)->TxtFieldForDisplayingTime()->text();
+    }
     // Steps exact in binary, so engine and wall time do not drift apart.
     void Seconds(double s, float dt = 0.25f) {
         int n = static_cast<int>(s / dt + 0.5);

@@ -17,7 +17,8 @@ bool& WritePermission() {
 
 std::filesystem::path PicturesFolder() {
     if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / "Pictures";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / "Pictures";
     return std::filesystem::current_path() / "Pictures";
 }
 
@@ -32,11 +33,16 @@ std::filesystem::path PhotoGallery::AlbumFolder(std::string_view album) {
     return PicturesFolder() / std::filesystem::path(std::string(album));
 }
 
-bool PhotoGallery::HasWritePermission() { return WritePermission(); }
+bool PhotoGallery::HasWritePermission() {
+    return WritePermission();
+}
 
-void PhotoGallery::SetWritePermission(bool granted) { WritePermission() = granted; }
+void PhotoGallery::SetWritePermission(bool granted) {
+    WritePermission() = granted;
+}
 
-bool PhotoGallery::SaveImage(std::span<const std::uint8_t> encoded, std::string_view album, std::string_view fileName) {
+bool PhotoGallery::SaveImage(std::span<const std::uint8_t> encoded, std::string_view album,
+                             std::string_view fileName) {
     if (!HasWritePermission()) return false;
     if (!IsPlainName(album) || !IsPlainName(fileName)) {
         Log::Warning("PhotoGallery: refused file name " + std::string(fileName));
@@ -53,7 +59,8 @@ bool PhotoGallery::SaveImage(std::span<const std::uint8_t> encoded, std::string_
     auto temporary = folder / ("." + std::string(fileName) + ".part");
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+        out.write(reinterpret_cast<const char*>(encoded.data()),
+                  static_cast<std::streamsize>(encoded.size()));
         out.flush();
         if (!out) {
             out.close();

@@ -20,7 +20,8 @@ public:
 
     // Writes the bytes as <album folder>/<fileName>, complete or not at all. False without
     // permission, for a name that is not a plain file name, or when the file cannot be written.
-    static bool SaveImage(std::span<const std::uint8_t> encoded, std::string_view album, std::string_view fileName);
+    static bool SaveImage(std::span<const std::uint8_t> encoded, std::string_view album,
+                          std::string_view fileName);
 };
 
 }  // namespace engine
