@@ -16,6 +16,7 @@
 #include "card_play/card_play_view.h"
 #include "devserver_fixture.h"
 #include "engine/async/task.h"
+#include "engine/http/http_transport.h"
 #include "engine/media/camera.h"
 #include "engine/media/image.h"
 #include "engine/render/graphic.h"
@@ -61,7 +62,11 @@ protected:
         scene.SetScreenSize({1080, 1920});
         scene.Hook();
 
+        // An own transport, closed before the server stops: a kept-alive connection would
+        // hold the server's shutdown for its idle timeout.
+        transport = std::make_unique<engine::HttpTransport>();
         model::GameStateModelContext context;
+        context.transport = transport.get();
         context.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port_) + "/api/";
         context.configuredLanguage = [] { return std::string("En"); };
         context.setConfiguredLanguage = [](const std::string&) {};
@@ -96,6 +101,9 @@ protected:
         scene.Unhook();
         engine::Scheduler::Instance().Reset();
         engine::Timing::Instance().Reset();
+        gameData.reset();
+        gameState.reset();
+        transport.reset();
         engine::FrameLoop::Instance().SetVirtualWallClock(nullptr);
         engine::WallClock::Set(nullptr);
         engine::Camera::SetBackend(nullptr);
@@ -154,6 +162,7 @@ protected:
     // model keeps its state).
     std::shared_ptr<model::CardState> ServerCard(int cardStateId) {
         model::GameStateModelContext context;
+        context.transport = transport.get();
         context.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port_) + "/api/";
         context.configuredLanguage = [] { return std::string("En"); };
         context.setConfiguredLanguage = [](const std::string&) {};
@@ -172,6 +181,7 @@ protected:
     }
 
     void Frame(float dt = 0.125f) {
+        if (transport) transport->Pump();
         engine::FrameLoop::Instance().RunFrame(dt);
         engine::LayoutSystem::Run(scene);
     }
@@ -192,6 +202,7 @@ protected:
     engine::Scene scene;
     std::filesystem::path cameraImage;
     std::shared_ptr<engine::VirtualWallClock> clock;
+    std::unique_ptr<engine::HttpTransport> transport;
     std::unique_ptr<model::GameStateModel> gameState;
     std::shared_ptr<model::GameData> gameData;
     engine::SceneObject* canvas = nullptr;
