@@ -34,6 +34,7 @@
 #include "screens/views_controller.h"
 #include "ui_toolkit/master_canvas.h"
 #include "ui_toolkit/screen_transition_controller.h"
+#include "../support/pop_up_fixture.h"
 
 namespace kelvara::notifications::testing {
 
@@ -42,34 +43,7 @@ class PhotoEvidenceView : public screens::BaseView {};
 class MissionAndQuestView : public screens::BaseView {};
 class TimelineView : public screens::BaseView {};
 
-constexpr const char* kPopUpJson = R"({
-  "name": "PopUpCanvas", "components": [{"type": "Engine.UI.Canvas"}],
-  "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 0], "offsetMax": [0, 0]},
-  "children": [{
-    "name": "PopUp",
-    "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 0], "offsetMax": [0, 0]},
-    "components": [{"type": "Zemora.KelvaraApp.Notifications.PopUp", "fields": {
-      "window": "./Window", "showPosition": "./ShowPosition", "hidePosition": "./HidePosition",
-      "title": "./Window/Title", "message": "./Window/Message", "confirmBtn": "./Window/Confirm",
-      "cancelBtn": "./Window/Cancel", "okayBtn": "./Window/Okay", "curtain": "./Curtain"}}],
-    "children": [
-      {"name": "Curtain", "components": [{"type": "Engine.UI.Image", "fields": {"color": "#00000000"}},
-                                         {"type": "Zemora.KelvaraApp.UIElements.Curtain"}]},
-      {"name": "ShowPosition", "rect": {"anchoredPosition": [0, 0]}},
-      {"name": "HidePosition", "rect": {"anchoredPosition": [0, -1500]}},
-      {"name": "Window", "children": [
-        {"name": "Title", "components": [{"type": "Engine.UI.Text"}]},
-        {"name": "Message", "components": [{"type": "Engine.UI.Text"}]},
-        {"name": "Confirm", "components": [{"type": "Engine.UI.Button"}],
-         "children": [{"name": "Label", "components": [{"type": "Engine.UI.Text"}]}]},
-        {"name": "Cancel", "components": [{"type": "Engine.UI.Button"}],
-         "children": [{"name": "Label", "components": [{"type": "Engine.UI.Text"}]}]},
-        {"name": "Okay", "components": [{"type": "Engine.UI.Button"}],
-         "children": [{"name": "Label", "components": [{"type": "Engine.UI.Text"}]}]}
-      ]}
-    ]
-  }]
-})";
+using kelvara::testing::kPopUpJson;
 
 inline std::shared_ptr<model::CardState> InHandCard(int id) {
     auto state = std::make_shared<model::CardState>();
