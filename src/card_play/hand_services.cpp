@@ -9,27 +9,16 @@
 
 namespace kelvara::card_play {
 
-namespace {
-template <class F>
-auto Try(F get) -> decltype(&get()) {
-    try {
-        return &get();
-    } catch (const std::logic_error&) {
-        return nullptr;
-    }
-}
-}  // namespace
-
 HandServices HandContextServices() {
     HandServices s;
     s.views = screens::ViewsController::Current();
     auto* context = core::KelvaraAppContext::Instance();
     if (!context) return s;
-    s.gameState = Try([&]() -> model::GameStateModel& { return context->GameStateModel(); });
-    s.audio = Try([&]() -> audio::IAudioProvider& { return context->AudioProvider(); });
-    s.analytics = Try([&]() -> server::KelvaraAnalytics& { return context->Analytics(); });
-    s.localization =
-        Try([&]() -> localization::ILocalizationProvider& { return context->LocalizationManager(); });
+    s.gameState = core::IfCreated([&]() -> model::GameStateModel& { return context->GameStateModel(); });
+    s.audio = core::IfCreated([&]() -> audio::IAudioProvider& { return context->AudioProvider(); });
+    s.analytics = core::IfCreated([&]() -> server::KelvaraAnalytics& { return context->Analytics(); });
+    s.localization = core::IfCreated(
+        [&]() -> localization::ILocalizationProvider& { return context->LocalizationManager(); });
     return s;
 }
 

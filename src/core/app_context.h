@@ -3,6 +3,7 @@
 // every service once, in a fixed order, and is the one way screens reach them.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/async/task.h"
 #include "engine/scene/component.h"
@@ -93,5 +94,15 @@ private:
     std::shared_ptr<server::IDataProvider> dataProvider_;
     std::unique_ptr<server::KelvaraAnalytics> analytics_;
 };
+
+// The service a context accessor returns, or none while the context has not made it yet.
+template <class F>
+auto IfCreated(F get) -> decltype(&get()) {
+    try {
+        return &get();
+    } catch (const std::logic_error&) {
+        return nullptr;
+    }
+}
 
 }  // namespace kelvara::core

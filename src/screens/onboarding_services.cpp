@@ -16,30 +16,20 @@
 
 namespace kelvara::screens {
 
-namespace {
-// A service the context has not made yet is simply absent here.
-template <class F>
-auto Try(F get) -> decltype(&get()) {
-    try {
-        return &get();
-    } catch (const std::logic_error&) {
-        return nullptr;
-    }
-}
-}  // namespace
-
 OnboardingServices ContextServices() {
     OnboardingServices s;
     s.views = ViewsController::Current();
     auto* context = core::KelvaraAppContext::Instance();
     if (!context) return s;
-    s.gameState = Try([&]() -> model::GameStateModel& { return context->GameStateModel(); });
-    s.objectStorage = Try([&]() -> dravel::ObjectStorageHelper& { return context->ObjectStorageHelper(); });
-    s.gameDataStorage = Try([&]() -> model::BackendGameDataStorage& { return context->GameDataStorage(); });
-    s.userData =
-        Try([&]() -> model::FileSystemUserDataStorage& { return context->FileSystemUserDataStorage(); });
-    s.audio = Try([&]() -> audio::IAudioProvider& { return context->AudioProvider(); });
-    s.analytics = Try([&]() -> server::KelvaraAnalytics& { return context->Analytics(); });
+    s.gameState = core::IfCreated([&]() -> model::GameStateModel& { return context->GameStateModel(); });
+    s.objectStorage =
+        core::IfCreated([&]() -> dravel::ObjectStorageHelper& { return context->ObjectStorageHelper(); });
+    s.gameDataStorage =
+        core::IfCreated([&]() -> model::BackendGameDataStorage& { return context->GameDataStorage(); });
+    s.userData = core::IfCreated(
+        [&]() -> model::FileSystemUserDataStorage& { return context->FileSystemUserDataStorage(); });
+    s.audio = core::IfCreated([&]() -> audio::IAudioProvider& { return context->AudioProvider(); });
+    s.analytics = core::IfCreated([&]() -> server::KelvaraAnalytics& { return context->Analytics(); });
     return s;
 }
 
