@@ -55,10 +55,10 @@ TEST_F(BaseCardTest, FaceShowsTheCardWithTheSuperpowersColours) {
     } cases[] = {{0, false, ""}, {45, true, "0,5 Min."}, {3600, true, "60 Min."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
-        CardSpec spec;
-        spec.time = c.time;
-        spec.sings = 7;
-        card->SetCardState(MakeCardState(spec));
+        CardSetup setup;
+        setup.time = c.time;
+        setup.sings = 7;
+        card->SetCardState(MakeCardState(setup));
 
         EXPECT_EQ(card->titleLabel->text(), "Morning walk");
         EXPECT_EQ(card->descriptionLabel->text(), "Take a ten-minute walk before your first meeting.");
@@ -90,10 +90,10 @@ TEST_F(BaseCardTest, FaceShowsTheCardWithTheSuperpowersColours) {
 TEST_F(BaseCardTest, LanguageOfTheTextsFollowsTheProvider) {
     BaseCard* card = MakeCard();
     language = "Zh";
-    CardSpec spec;
-    spec.superpower = 3;
-    spec.author = "李娜";
-    card->SetCardState(MakeCardState(spec));
+    CardSetup setup;
+    setup.superpower = 3;
+    setup.author = "李娜";
+    card->SetCardState(MakeCardState(setup));
     EXPECT_EQ(card->superpowerLabel->text(), "好奇心");
     EXPECT_EQ(card->singsLabel->text(), "5 积分");
     EXPECT_EQ(card->creatorLabel->text(), "卡片作者:\n李娜");
@@ -103,9 +103,9 @@ TEST_F(BaseCardTest, WithoutAnApplicationContextTheFaceShowsWhatItHas) {
     engine::SceneObject* o = engine::Resources::Instantiate("Prefabs/Cards/CardFace", canvas);
     auto* card = o->GetComponent<BaseCard>();
     engine::LogCapture log;
-    CardSpec spec;
-    spec.rarity = model::CardRarity::Legendary;
-    card->SetCardState(MakeCardState(spec));
+    CardSetup setup;
+    setup.rarity = model::CardRarity::Legendary;
+    card->SetCardState(MakeCardState(setup));
     Frame();
     EXPECT_EQ(card->titleLabel->text(), "Morning walk");
     EXPECT_EQ(card->singsLabel->text(), "5 sings_on_card***");
@@ -133,9 +133,9 @@ TEST_F(BaseCardTest, HandCardTemplateIsAFullFaceThatCatchesTouches) {
 TEST_F(BaseCardTest, UnknownSuperpowerStillFillsTheRestOfTheFace) {
     BaseCard* card = MakeCard();
     engine::LogCapture log;
-    CardSpec spec;
-    spec.superpower = 42;
-    card->SetCardState(MakeCardState(spec));
+    CardSetup setup;
+    setup.superpower = 42;
+    card->SetCardState(MakeCardState(setup));
     EXPECT_TRUE(log.Contains("No superpower with number 42 for card 1"));
     EXPECT_EQ(card->titleLabel->text(), "Morning walk");
     EXPECT_EQ(card->singsLabel->text(), "5 Sings");
@@ -164,9 +164,9 @@ TEST_F(BaseCardTest, IllustrationArrivesLastAndAFailedFetchKeepsThePreviousImage
 
     // A fresh face whose fetch fails stays empty and says so.
     BaseCard* other = MakeCard();
-    CardSpec spec;
-    spec.illustration = "missing_one";
-    other->SetCardState(MakeCardState(spec));
+    CardSetup setup;
+    setup.illustration = "missing_one";
+    other->SetCardState(MakeCardState(setup));
     pending.back().TrySetException(std::make_exception_ptr(std::runtime_error("connection refused")));
     Frame();
     EXPECT_FALSE(other->illustrationRenderer->sprite());
@@ -175,9 +175,9 @@ TEST_F(BaseCardTest, IllustrationArrivesLastAndAFailedFetchKeepsThePreviousImage
 
 TEST_F(BaseCardTest, LateIllustrationOfAnEarlierCardOrOfADestroyedFaceIsDropped) {
     BaseCard* card = MakeCard();
-    CardSpec a;
+    CardSetup a;
     a.illustration = "a";
-    CardSpec b;
+    CardSetup b;
     b.illustration = "b";
     card->SetCardState(MakeCardState(a));
     card->SetCardState(MakeCardState(b));
@@ -213,9 +213,9 @@ TEST_F(BaseCardTest, RarityDecorationsComeFromTheConfiguration) {
         SCOPED_TRACE(::testing::Message() << c.override_ << " " << (c.cardRarity ? int(*c.cardRarity) : -1));
         rarity.rarityToOverride = c.override_;
         BaseCard* card = MakeCard();
-        CardSpec spec;
-        spec.rarity = c.cardRarity;
-        card->SetCardState(MakeCardState(spec));
+        CardSetup setup;
+        setup.rarity = c.cardRarity;
+        card->SetCardState(MakeCardState(setup));
         const engine::Color secondary(0xF3 / 255.0f, 0xA7 / 255.0f, 0x12 / 255.0f);
 
         EXPECT_EQ(bool(card->frame), c.frame);
@@ -242,7 +242,7 @@ TEST_F(BaseCardTest, RarityDecorationsComeFromTheConfiguration) {
 
 TEST_F(BaseCardTest, ANewRarityReplacesTheDecorationsAndNoRarityKeepsThem) {
     BaseCard* card = MakeCard();
-    CardSpec legendary;
+    CardSetup legendary;
     legendary.rarity = model::CardRarity::Legendary;
     card->SetCardState(MakeCardState(legendary));
     Frame();
@@ -255,7 +255,7 @@ TEST_F(BaseCardTest, ANewRarityReplacesTheDecorationsAndNoRarityKeepsThem) {
     };
     EXPECT_EQ(count("LegendaryFrame"), 1);
 
-    CardSpec epic;
+    CardSetup epic;
     epic.rarity = model::CardRarity::Epic;
     card->SetCardState(MakeCardState(epic));
     Frame();
@@ -273,9 +273,9 @@ TEST_F(BaseCardTest, ANewRarityReplacesTheDecorationsAndNoRarityKeepsThem) {
 
 TEST_F(BaseCardTest, FlipTurnsToTheBackAndBackAgainIgnoringASecondFlipMidway) {
     BaseCard* card = MakeCard();
-    CardSpec spec;
-    spec.backSide = "On the back: why walking helps you think.";
-    card->SetCardState(MakeCardState(spec));
+    CardSetup setup;
+    setup.backSide = "On the back: why walking helps you think.";
+    card->SetCardState(MakeCardState(setup));
     card->transform().SetLocalScale({0.65f, 0.65f, 1});
     auto& desc = card->descriptionLabel->transform();
     const engine::Vector2 topBefore = desc.offsetMax();
@@ -301,7 +301,7 @@ TEST_F(BaseCardTest, FlipTurnsToTheBackAndBackAgainIgnoringASecondFlipMidway) {
     for (int i = 0; i < 5; ++i) Frame(0.25f);
     EXPECT_TRUE(card->isFront);
     EXPECT_FALSE(card->inFlip);
-    EXPECT_EQ(card->descriptionLabel->text(), spec.description);
+    EXPECT_EQ(card->descriptionLabel->text(), setup.description);
     EXPECT_EQ(desc.offsetMax(), topBefore);
     EXPECT_TRUE(card->illustrationRenderer->gameObject().activeSelf());
     EXPECT_FLOAT_EQ(card->transform().localScale().x, 0.65f);
@@ -350,10 +350,10 @@ TEST_F(BaseCardTest, QuizAndFeedbackVariantsHideTheBody) {
     EXPECT_EQ(none->gameObject().Find("FeedbackContent"), nullptr);
 
     BaseCard* buttons = MakeCard();
-    CardSpec spec;
-    spec.feedback = model::FeedbackTypes::BUTTONS_CHOICE;
-    spec.time = 60;
-    buttons->SetCardState(MakeCardState(spec));
+    CardSetup setup;
+    setup.feedback = model::FeedbackTypes::BUTTONS_CHOICE;
+    setup.time = 60;
+    buttons->SetCardState(MakeCardState(setup));
     buttons->ShowFeedbackContent();
     buttons->ShowFeedbackContent();  // shown again for the next card: still one form
     Frame();

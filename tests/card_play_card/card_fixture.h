@@ -37,7 +37,7 @@ inline std::shared_ptr<model::SuperpowerModel> Superpower(int number, std::strin
     return s;
 }
 
-struct CardSpec {
+struct CardSetup {
     int id = 1;
     int superpower = 1;
     int sings = 5;
@@ -52,23 +52,23 @@ struct CardSpec {
     bool photo = false;
 };
 
-inline std::shared_ptr<model::CardState> MakeCardState(const CardSpec& spec) {
+inline std::shared_ptr<model::CardState> MakeCardState(const CardSetup& setup) {
     auto card = std::make_shared<model::CardModel>();
-    card->Id = spec.id;
-    card->SuperpowerId = spec.superpower;
-    card->Sings = spec.sings;
-    card->Time = spec.time;
-    card->Rarity = spec.rarity;
-    card->CreatedBy = spec.author;
-    card->IllustrationPath = spec.illustration;
-    card->Feedback = spec.feedback;
-    card->PhotoEvidence = spec.photo;
+    card->Id = setup.id;
+    card->SuperpowerId = setup.superpower;
+    card->Sings = setup.sings;
+    card->Time = setup.time;
+    card->Rarity = setup.rarity;
+    card->CreatedBy = setup.author;
+    card->IllustrationPath = setup.illustration;
+    card->Feedback = setup.feedback;
+    card->PhotoEvidence = setup.photo;
     auto texts = std::make_shared<model::LocalizedCard>();
-    texts->Title = spec.title;
-    texts->Description = spec.description;
-    texts->BackSideContent = spec.backSide;
+    texts->Title = setup.title;
+    texts->Description = setup.description;
+    texts->BackSideContent = setup.backSide;
     auto state = std::make_shared<model::CardState>();
-    state->Id = spec.id + 100;
+    state->Id = setup.id + 100;
     state->Card = card;
     state->LocalizedCard = texts;
     state->State = model::CardPlayState::InHand;

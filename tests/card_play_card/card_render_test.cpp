@@ -27,12 +27,12 @@ protected:
     }
 
     // A card centred at (x, y) screen pixels from the top-left, at `scale`.
-    BaseCard* Place(const CardSpec& spec, float x, float y, float scale, const std::string& lang = "En") {
+    BaseCard* Place(const CardSetup& setup, float x, float y, float scale, const std::string& lang = "En") {
         language = lang;
         BaseCard* card = MakeCard();
         card->transform().SetAnchoredPosition({x - 540, 960 - y});
         card->transform().SetLocalScale({scale, scale, 1});
-        card->SetCardState(MakeCardState(spec));
+        card->SetCardState(MakeCardState(setup));
         return card;
     }
 
@@ -62,8 +62,8 @@ protected:
     std::unique_ptr<engine::Renderer> renderer;
 };
 
-CardSpec Spec(int superpower, int time, std::optional<model::CardRarity> r, std::string illustration) {
-    CardSpec s;
+CardSetup Spec(int superpower, int time, std::optional<model::CardRarity> r, std::string illustration) {
+    CardSetup s;
     s.superpower = superpower;
     s.time = time;
     s.rarity = r;
@@ -82,35 +82,35 @@ const char* kChineseText =
 
 TEST_F(CardRenderTest, CardsOfEveryKind) {
     using model::CardRarity;
-    CardSpec legendary = Spec(1, 90, CardRarity::Legendary, "walk");
+    CardSetup legendary = Spec(1, 90, CardRarity::Legendary, "walk");
     legendary.backSide = "Walking meetings spark ideas: try one this week.";
     legendary.sings = 15;
-    CardSpec rare = Spec(2, 0, CardRarity::Rare, "tea");
+    CardSetup rare = Spec(2, 0, CardRarity::Rare, "tea");
     rare.title = "Tea for two";
     rare.description = "Make a cup of tea for a colleague and ask how their week is going.";
-    CardSpec epic = Spec(3, 3900, CardRarity::Epic, "stars");
+    CardSetup epic = Spec(3, 3900, CardRarity::Epic, "stars");
     epic.title = "Photo of the day";
     epic.description = "Take a picture of something at work that made you smile today.";
     epic.photo = true;
-    CardSpec german = Spec(1, 45, std::nullopt, "walk");
+    CardSetup german = Spec(1, 45, std::nullopt, "walk");
     german.title = kGermanTitle;
     german.description = kGermanText;
     german.author = "Jörg Müller-Lüdenscheidt";
-    CardSpec chinese = Spec(2, 0, CardRarity::Common, "tea");
+    CardSetup chinese = Spec(2, 0, CardRarity::Common, "tea");
     chinese.title = kChineseTitle;
     chinese.description = kChineseText;
     chinese.author = "王小明";
-    CardSpec quiz = Spec(3, 120, std::nullopt, "stars");
+    CardSetup quiz = Spec(3, 120, std::nullopt, "stars");
     quiz.title = "Quick quiz";
-    CardSpec feedback = Spec(1, 0, std::nullopt, "walk");
+    CardSetup feedback = Spec(1, 0, std::nullopt, "walk");
     feedback.title = "How did it go?";
     feedback.feedback = model::FeedbackTypes::BUTTONS_CHOICE;
-    CardSpec back = Spec(2, 600, CardRarity::Epic, "tea");
+    CardSetup back = Spec(2, 600, CardRarity::Epic, "tea");
     back.title = "Say thank you";
     back.backSide =
         "A short, specific thank-you message is worth more than a long one. Name what the "
         "person did and what it changed for you.";
-    CardSpec missing = Spec(3, 0, std::nullopt, "not_in_the_store");
+    CardSetup missing = Spec(3, 0, std::nullopt, "not_in_the_store");
     missing.title = "Picture still on its way";
 
     rarity.rarityConfigs.push_back(
@@ -155,10 +155,10 @@ TEST_F(CardRenderTest, CardsOfEveryKind) {
 }
 
 TEST_F(CardRenderTest, TwoCardsUpClose) {
-    CardSpec timed = Spec(1, 90, model::CardRarity::Legendary, "walk");
+    CardSetup timed = Spec(1, 90, model::CardRarity::Legendary, "walk");
     timed.backSide = "Walking meetings spark ideas.";
     timed.sings = 15;
-    CardSpec german = Spec(2, 45, model::CardRarity::Rare, "tea");
+    CardSetup german = Spec(2, 45, model::CardRarity::Rare, "tea");
     german.title = kGermanTitle;
     german.description = kGermanText;
     german.author = "Jörg Müller-Lüdenscheidt";
