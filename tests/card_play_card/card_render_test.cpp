@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<engine::Renderer> renderer;
 };
 
-CardSetup Spec(int superpower, int time, std::optional<model::CardRarity> r, std::string illustration) {
+CardSetup CardOfKind(int superpower, int time, std::optional<model::CardRarity> r, std::string illustration) {
     CardSetup s;
     s.superpower = superpower;
     s.time = time;
@@ -82,35 +82,35 @@ const char* kChineseText =
 
 TEST_F(CardRenderTest, CardsOfEveryKind) {
     using model::CardRarity;
-    CardSetup legendary = Spec(1, 90, CardRarity::Legendary, "walk");
+    CardSetup legendary = CardOfKind(1, 90, CardRarity::Legendary, "walk");
     legendary.backSide = "Walking meetings spark ideas: try one this week.";
     legendary.sings = 15;
-    CardSetup rare = Spec(2, 0, CardRarity::Rare, "tea");
+    CardSetup rare = CardOfKind(2, 0, CardRarity::Rare, "tea");
     rare.title = "Tea for two";
     rare.description = "Make a cup of tea for a colleague and ask how their week is going.";
-    CardSetup epic = Spec(3, 3900, CardRarity::Epic, "stars");
+    CardSetup epic = CardOfKind(3, 3900, CardRarity::Epic, "stars");
     epic.title = "Photo of the day";
     epic.description = "Take a picture of something at work that made you smile today.";
     epic.photo = true;
-    CardSetup german = Spec(1, 45, std::nullopt, "walk");
+    CardSetup german = CardOfKind(1, 45, std::nullopt, "walk");
     german.title = kGermanTitle;
     german.description = kGermanText;
     german.author = "Jörg Müller-Lüdenscheidt";
-    CardSetup chinese = Spec(2, 0, CardRarity::Common, "tea");
+    CardSetup chinese = CardOfKind(2, 0, CardRarity::Common, "tea");
     chinese.title = kChineseTitle;
     chinese.description = kChineseText;
     chinese.author = "王小明";
-    CardSetup quiz = Spec(3, 120, std::nullopt, "stars");
+    CardSetup quiz = CardOfKind(3, 120, std::nullopt, "stars");
     quiz.title = "Quick quiz";
-    CardSetup feedback = Spec(1, 0, std::nullopt, "walk");
+    CardSetup feedback = CardOfKind(1, 0, std::nullopt, "walk");
     feedback.title = "How did it go?";
     feedback.feedback = model::FeedbackTypes::BUTTONS_CHOICE;
-    CardSetup back = Spec(2, 600, CardRarity::Epic, "tea");
+    CardSetup back = CardOfKind(2, 600, CardRarity::Epic, "tea");
     back.title = "Say thank you";
     back.backSide =
         "A short, specific thank-you message is worth more than a long one. Name what the "
         "person did and what it changed for you.";
-    CardSetup missing = Spec(3, 0, std::nullopt, "not_in_the_store");
+    CardSetup missing = CardOfKind(3, 0, std::nullopt, "not_in_the_store");
     missing.title = "Picture still on its way";
 
     rarity.rarityConfigs.push_back(
@@ -155,10 +155,10 @@ TEST_F(CardRenderTest, CardsOfEveryKind) {
 }
 
 TEST_F(CardRenderTest, TwoCardsUpClose) {
-    CardSetup timed = Spec(1, 90, model::CardRarity::Legendary, "walk");
+    CardSetup timed = CardOfKind(1, 90, model::CardRarity::Legendary, "walk");
     timed.backSide = "Walking meetings spark ideas.";
     timed.sings = 15;
-    CardSetup german = Spec(2, 45, model::CardRarity::Rare, "tea");
+    CardSetup german = CardOfKind(2, 45, model::CardRarity::Rare, "tea");
     german.title = kGermanTitle;
     german.description = kGermanText;
     german.author = "Jörg Müller-Lüdenscheidt";
