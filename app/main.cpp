@@ -147,7 +147,7 @@ int Run(const ClientOptions& o) {
             }
             if (!watch->saved && engine::Time::unscaledTime() - watch->since >= 0.5) {
                 watch->saved = true;
-                char prefix[8];
+                char prefix[16];
                 std::snprintf(prefix, sizeof prefix, "%02d-", ++watch->count);
                 engine::RenderSystem::Instance().SaveScreenshot(dir + "/" + prefix + name + ".png");
             }

@@ -47,3 +47,17 @@ function(kelvara_e2e name script)
             ${script} ${CMAKE_BINARY_DIR}/screenshots ${K_ARGS})
   set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 300)
 endfunction()
+
+# kelvara_generated_resources(TARGET TOOL DIR NAMES ... COMMENT text): the build-time tool TOOL
+# writes the files DIR/<name> (names with their extension); TARGET makes them, after the resource copy.
+function(kelvara_generated_resources target tool dir)
+  cmake_parse_arguments(K "" "COMMENT" "NAMES" ${ARGN})
+  set(files)
+  foreach(name ${K_NAMES})
+    list(APPEND files ${dir}/${name})
+  endforeach()
+  add_custom_command(OUTPUT ${files} COMMAND ${tool} ${dir} DEPENDS ${tool} COMMENT "${K_COMMENT}")
+  add_custom_target(${target} ALL DEPENDS ${files})
+  # The resource copy runs first so it never races with the generated files.
+  add_dependencies(${target} kelvara_resources)
+endfunction()

@@ -138,7 +138,6 @@ public:
     CardStateList HandState() const { return CardsInHand(Deck); }
     // Take-once: the card dealt by the last state change, then none until the next one.
     std::shared_ptr<CardState> DealtCard();
-    bool HasDealtCard() const { return dealtCard_ != nullptr; }
 
     // Levels not numbered -1 ascending by number, then the -1 levels, stable among equals.
     static std::vector<std::shared_ptr<LevelModel>> SortLevels(std::vector<std::shared_ptr<LevelModel>> levels);

@@ -69,7 +69,9 @@ TEST_F(BaseCardTest, FaceShowsTheCardWithTheSuperpowersColours) {
         EXPECT_EQ(Active(card->timeSuperpowerSingsRenderer), c.timed);
         EXPECT_EQ(Active(card->timeImage), c.timed);
         EXPECT_EQ(Active(card->timeLabel), c.timed);
-        if (c.timed) EXPECT_EQ(card->timeLabel->text(), c.timeText);
+        if (c.timed) {
+            EXPECT_EQ(card->timeLabel->text(), c.timeText);
+        }
         EXPECT_EQ(card->FormatDisplayedTimeValueOnCard(), c.timeText);
 
         const engine::Color primary(0xE4 / 255.0f, 0x57 / 255.0f, 0x2E / 255.0f);

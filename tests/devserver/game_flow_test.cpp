@@ -170,9 +170,15 @@ TEST_F(GameFlow, PlayingEveryKindOfCardAwardsSingsAndRaisesLevels) {
         EXPECT_EQ(p.NewCardState->Id, card.Id);
         EXPECT_EQ(p.NewCardState->State, CardPlayState::Played);
         EXPECT_EQ(p.NewCardState->PlayedAtLevelNumber, levels[level - 1]->LevelNumber);
-        if (static_cast<int>(card.Card->Feedback) == 3) EXPECT_FLOAT_EQ(p.NewCardState->SilderFeedback, 7.5f);
-        if (static_cast<int>(card.Card->Feedback) == 2) EXPECT_EQ(p.NewCardState->TextFeedback, "it felt good");
-        if (card.Card->Time > 0) EXPECT_EQ(p.NewCardState->LengthOfTimePlayed, 43);
+        if (static_cast<int>(card.Card->Feedback) == 3) {
+            EXPECT_FLOAT_EQ(p.NewCardState->SilderFeedback, 7.5f);
+        }
+        if (static_cast<int>(card.Card->Feedback) == 2) {
+            EXPECT_EQ(p.NewCardState->TextFeedback, "it felt good");
+        }
+        if (card.Card->Time > 0) {
+            EXPECT_EQ(p.NewCardState->LengthOfTimePlayed, 43);
+        }
 
         levelSings += card.Card->Sings;
         total += card.Card->Sings;
@@ -211,8 +217,9 @@ TEST_F(GameFlow, PlayingEveryKindOfCardAwardsSingsAndRaisesLevels) {
     EXPECT_EQ(after->TotalSings->GetTotalUserSings(), total);
     ASSERT_FALSE(photoCards.empty());
     for (const auto& c : after->User->ChallengeState->CardStates)
-        if (std::find(photoCards.begin(), photoCards.end(), c->Id) != photoCards.end())
+        if (std::find(photoCards.begin(), photoCards.end(), c->Id) != photoCards.end()) {
             EXPECT_THAT(c->PhotoUrl, HasSubstr("UserGenerated/Photos/1/11/"));
+        }
     auto profile = ReadOk<server::ProfileScreenInfoPayload>(Get("gamestate/profile_info/" + guid));
     EXPECT_EQ(profile.TotalSings, total);
     EXPECT_EQ(profile.PlayedCards, 30);

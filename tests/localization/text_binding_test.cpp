@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "engine/scene/scene.h"
@@ -18,7 +20,10 @@ namespace {
 class TextBindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "kelvara-text-binding";
+        // One folder per test and process: ctest runs the tests side by side.
+        dir_ = fs::temp_directory_path() /
+               ("kelvara-text-binding-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         engine::SaveFileSettings settings;

@@ -103,7 +103,6 @@ Scheduler& Scheduler::Instance() {
 
 Scheduler::Scheduler() {
     FrameLoop::Instance().AddHook(FramePhase::Async, [this] { Tick(); }, -100);
-    hooked_ = true;
 }
 
 void Scheduler::Enqueue(Waiter w) {

@@ -347,7 +347,6 @@ private:
     Scheduler();
     std::vector<Waiter> waiters_;
     std::vector<std::function<void()>> posted_;
-    bool hooked_ = false;
 };
 
 namespace detail {

@@ -80,7 +80,6 @@ private:
     uint64_t nextId_ = 1;
     float slowInterval_ = 1.0f;
     double lastSlow_ = 0;
-    bool ticking_ = false;
 };
 
 }  // namespace engine

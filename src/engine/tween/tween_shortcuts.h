@@ -50,25 +50,23 @@ inline Tween TweenFillAmount(SceneObject* owner, const void* id, std::function<f
     return TweenFloat(owner, id, std::move(getter), std::move(setter), endAmount, duration);
 }
 
-// For components with color()/SetColor(Color): a one-line colour and fade tween.
+// A component with color()/SetColor(Color) on a scene object (every widget).
 template <class W>
-    requires std::derived_from<W, Object> && requires(W& w, Color c) {
-        { w.color() } -> std::convertible_to<Color>;
-        w.SetColor(c);
-        w.gameObject();
-    }
+concept ColoredComponent = std::derived_from<W, Object> && requires(W& w, Color c) {
+    { w.color() } -> std::convertible_to<Color>;
+    w.SetColor(c);
+    w.gameObject();
+};
+
+// For such components: a one-line colour and fade tween.
+template <ColoredComponent W>
 Tween TweenColor(W& widget, Color endColor, float duration) {
     Handle<W> h(&widget);
     return TweenColor(
         &widget.gameObject(), &widget, [h] { return h ? Color(h->color()) : Color(); },
         [h](Color c) { if (h) h->SetColor(c); }, endColor, duration);
 }
-template <class W>
-    requires std::derived_from<W, Object> && requires(W& w, Color c) {
-        { w.color() } -> std::convertible_to<Color>;
-        w.SetColor(c);
-        w.gameObject();
-    }
+template <ColoredComponent W>
 Tween TweenFade(W& widget, float endAlpha, float duration) {
     Handle<W> h(&widget);
     return TweenColorAlpha(

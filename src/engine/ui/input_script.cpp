@@ -161,7 +161,7 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
             c.args = {path};
             c.args.insert(c.args.end(), toks.end() - static_cast<long>(nums), toks.end());
             if (c.args.size() == 4) {
-                double steps;
+                double steps = 0;
                 IsNumber(c.args[3], &steps);
                 if (steps < 1 || steps != std::floor(steps))
                     return fail("drag STEPS must be a whole number of 1 or more");
