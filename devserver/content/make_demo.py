@@ -234,6 +234,19 @@ def main():
                 deck1.append(by_sp[sp].pop(0))
     quiz_ids = [c["Id"] for c in cards if "Quiz" in c]
 
+    def by_kind(kind, count=None):
+        timed, what = kind.split(" ", 1)
+        want_time = timed == "timed"
+        test = {"open answer": lambda c: c["Feedback"] == 2 and not c["PhotoEvidence"],
+                "slider": lambda c: c["Feedback"] == 3 and not c["PhotoEvidence"],
+                "quiz": lambda c: "Quiz" in c and not c["PhotoEvidence"],
+                "photo": lambda c: not c["Feedback"] and "Quiz" not in c and c["PhotoEvidence"]}[what]
+        found = [c["Id"] for c in cards if bool(c["Time"]) == want_time and test(c)]
+        return found[0] if count is None else found[:count]
+
+    kinds_first = ([by_kind("timed open answer"), by_kind("untimed slider")] + by_kind("untimed quiz", 2)
+                   + [by_kind("untimed photo")])
+
     challenges = [
         {
             "Id": 1, "SystemName": "satisfaction", "Title": "challenge_satisfaction_title", "DB": "kelvara-demo",
@@ -320,12 +333,32 @@ def main():
                           "Description": loc("Follow your curiosity.", "Folgt eurer Neugier.", "追随你的好奇心。"), "DurationDays": 21,
                           "Objectives": [objective(6011, 2, "Curiosity", 12, "Earn {0} Curiosity sings", "Sammelt {0} Neugier-Sings", "获得{0}个好奇积分")]}],
         },
+        {
+            # A small single-player deck whose first hand holds the card kinds the other decks deal
+            # late: a timed free-text card, an untimed slider card and two untimed quizzes; the
+            # next card dealt is an instant card asking for a photo.
+            "Id": 4, "SystemName": "try_everything", "Title": "challenge_try_everything_title", "DB": "kelvara-demo",
+            "StartupLogoFilename": "kelvara_demo_logo.png", "DiscardsPerDay": 3, "Multiplayer": False,
+            "HandSize": 4, "DurationDays": 7,
+            "Levels": levels(40, [8, 16, 24], 0),
+            "Teams": [{"Id": 41, "SystemName": "explorer", "Code": "explorer", "Title": "team_explorer_title",
+                       "Description": "A bit of everything", "Color": "#26C6DA", "Startmsg": "Try them all",
+                       "Points": 0, "Mates": []}],
+            "Deck": kinds_first + [i for i in deck1 if i % 3 == 0 and i not in kinds_first][:12],
+            "Quests": [{"Id": 701, "Title": loc("Variety", "Abwechslung", "多样性"),
+                        "Description": loc("Play cards of every kind.", "Spiel Karten jeder Art.", "打出各种类型的卡。"), "DurationDays": 7,
+                        "Objectives": [objective(7011, 1, "", 4, "Play {0} cards", "Spiel {0} Karten", "打出{0}张卡")]}],
+            "Missions": [{"Id": 801, "Title": loc("All kinds", "Alle Arten", "所有类型"),
+                          "Description": loc("Answer, time and photograph.", "Antworten, stoppen, fotografieren.", "回答、计时、拍照。"), "DurationDays": 7,
+                          "Objectives": [objective(8011, 1, "", 6, "Play {0} cards", "Spiel {0} Karten", "打出{0}张卡")]}],
+        },
     ]
 
     codes = [
         {"Code": "sunrise", "Challenge": 1, "Description": "test deck Zufriedenheit"},
         {"Code": "24680", "Challenge": 2, "Description": "test deck Besser arbeiten"},
         {"Code": "moon", "Challenge": 3, "Description": "test deck Spezialisieren"},
+        {"Code": "comet", "Challenge": 4, "Description": "every card kind early"},
     ] + [{"Code": t["Code"], "Challenge": ch["Id"], "Team": t["Id"], "Description": "team code"}
          for ch in challenges if ch["Multiplayer"] for t in ch["Teams"]]
 

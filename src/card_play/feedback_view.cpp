@@ -10,6 +10,7 @@
 #include "engine/services/log.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "localization/text_binding.h"
 #include "model/game_state_model.h"
 #include "screens/views_controller.h"
 #include "server/metric_events.h"
@@ -49,6 +50,8 @@ void FeedbackView::Activate() {
         engine::Log::Error("FeedbackView: the card has no feedback form");
         return;
     }
+    // A fresh copy of the form template is not bound to the texts' loads: apply its keys now.
+    for (auto* label : form->GetComponentsInChildren<localization::TextLocalization>(true)) label->Refresh();
     question = {};
     if (auto* q = form->Find("FeedbackQuestion"))
         question = engine::Handle<engine::Text>(q->GetComponent<engine::Text>());

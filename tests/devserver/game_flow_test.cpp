@@ -519,7 +519,7 @@ TEST_F(GameFlow, ServesTheTextsVersionAndConnectivityAnswers) {
     EXPECT_EQ(Get("version").body, "\"0.1.0\"");
     const auto teams = boost::json::parse(Get("teams").body);
     ASSERT_TRUE(teams.is_array());
-    EXPECT_EQ(teams.as_array().size(), 7u);
+    EXPECT_EQ(teams.as_array().size(), 8u);
     EXPECT_TRUE(teams.as_array()[0].as_object().contains("Title"));
     EXPECT_EQ(Get("push/hello%20team").status, 200);
     EXPECT_EQ(Post("metricevents/kelvara-demo", {{"session", "1767261600"}, {"type", "session_start"},
