@@ -152,7 +152,9 @@ void NumberLine::Build() {
     if (!slider || !numbersContainer || !delimitersContainer) return;
     built_ = true;
     const float n = slider->maxValue();
-    const float W = slider->transform().rect().width;
+    // The steps are placed in world space, so the slider's width is taken there too: the form
+    // sits in a scaled card on a canvas scaled to the screen.
+    const float W = slider->transform().rect().width * slider->transform().lossyScale().x;
     const float w = transform().rect().width;
     const int padding = Padding(w, n);
     for (auto* container : {numbersContainer, delimitersContainer})

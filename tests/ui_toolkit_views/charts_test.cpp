@@ -2,7 +2,10 @@
 
 #include "engine/services/log.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "localization/text_binding.h"
 #include "model/game_state_model.h"
 #include "model/superpower_model.h"
 #include "model/total_sings.h"
@@ -157,6 +160,58 @@ TEST(NumberLinePadding, WholeNumberDivisionsTowardZero) {
     EXPECT_EQ(NumberLine::Padding(300.7f, 5), -37);  // -150 / 4
     EXPECT_EQ(NumberLine::Padding(300, 1), 0);
     EXPECT_EQ(NumberLine::Padding(301, 3), -75);
+}
+
+// The shipped slider form in a card scaled as the feedback screen shows it, on a half-size screen.
+class NumberLineTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        kelvara::localization::RegisterTextBindingTypes();
+        engine::Resources::SetRoot(KELVARA_TEST_RESOURCES);
+        engine::Resources::ClearCache();
+        scene_.SetScreenSize({540, 960});
+        auto* canvas = scene_.CreateObject("Canvas");
+        canvas->transform().SetScreenCanvas(true);
+        auto* card = engine::SceneObject::Create("Card", canvas);
+        card->transform().SetSizeDelta({600, 900});
+        card->transform().SetLocalScale({1.5f, 1.5f, 1});
+        form_ = engine::Resources::Instantiate("Prefabs/Feedback_Contents/FeedbackSlider", card);
+        ASSERT_NE(form_, nullptr);
+        // The line builds when it starts; the layout pass that follows must leave it as built.
+        Frame();
+        engine::LayoutSystem::Run(scene_);
+    }
+    engine::SceneObject* form_ = nullptr;
+};
+
+TEST_F(NumberLineTest, NumbersAndTicksSitUnderTheSliderSteps) {
+    engine::SceneObject* line = form_->Find("NumberLine");
+    auto* numberLine = line->GetComponent<NumberLine>();
+    auto* slider = line->Find("Slider")->GetComponent<engine::Slider>();
+    engine::SceneObject* handle = line->Find("Slider/Handle Slide Area/Handle");
+    engine::SceneObject* numbers = line->Find("Numbers_Container");
+    engine::SceneObject* ticks = line->Find("Delimetrs_Container");
+    ASSERT_EQ(numbers->childCount(), 11);
+    ASSERT_EQ(ticks->childCount(), 11);
+    ASSERT_EQ(numberLine->numbers.size(), 11u);
+    for (int c = 0; c <= 10; ++c) {
+        SCOPED_TRACE(c);
+        slider->SetValue(static_cast<float>(c));
+        const float step = handle->transform().position().x;
+        engine::SceneObject* number = numbers->GetChild(c);
+        EXPECT_EQ(number->name(), std::to_string(c));
+        EXPECT_EQ(numberLine->numbers[c]->text(), std::to_string(c));
+        EXPECT_NEAR(number->transform().position().x, step, 0.01f);
+        EXPECT_NEAR(ticks->GetChild(c)->transform().position().x, step, 0.01f);
+    }
+    // -(456 / 2) / 9 on whole numbers, for the line 456 wide over a slider up to 10.
+    for (auto* container : {numbers, ticks}) {
+        auto* layout = container->GetComponent<engine::HorizontalLayoutGroup>();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->padding.left, -25);
+        EXPECT_EQ(layout->padding.right, -25);
+    }
 }
 
 }  // namespace
