@@ -254,9 +254,11 @@ engine::Task<> BaseCard::UpdateCard() {
     BaseCardServices& s = Services();
     auto localize = [&s](const std::string& key) { return s.localize ? s.localize(key) : key + "***"; };
 
-    // 1.
+    // 1. A face reused after the quiz or feedback screen gets its body back.
     SetLabel(titleLabel, texts->Title);
     SetLabel(descriptionLabel, isFront ? texts->Description : texts->BackSideContent);
+    Show(descriptionLabel, true);
+    Show(illustrationRenderer, isFront);
 
     // 2.
     std::shared_ptr<model::SuperpowerModel> superpower =
@@ -273,10 +275,12 @@ engine::Task<> BaseCard::UpdateCard() {
     // 3.
     SetLabel(singsLabel, fmt::format("{} {}", card->Sings, localize("sings_on_card")));
 
-    // 4.
+    // 4. The badge's texts come back with it after the quiz screen hid them.
     bool timed = card->Playtime().has_value();
     Show(superpowerSingsRenderer, !timed);
     Show(timeSuperpowerSingsRenderer, timed);
+    Show(superpowerLabel, true);
+    Show(singsLabel, true);
     Show(timeImage, timed);
     Show(timeLabel, timed);
     if (timed) SetLabel(timeLabel, FormatDisplayedTimeValueOnCard());
@@ -445,11 +449,12 @@ void BaseCard::HideBaseContent() {
     Show(timeSuperpowerSingsRenderer, false);
     Show(descriptionLabel, false);
     Show(illustrationRenderer, false);
-    // Without their badge the badge's texts sit on the white body.
-    engine::Color onBody = ReadableOn(engine::Color::white());
-    for (auto* label : {superpowerLabel.Get(), singsLabel.Get(), timeLabel.Get()})
-        if (label) label->SetColor(onBody);
-    if (timeImage) timeImage->SetColor(onBody);
+    // The badges go with what is written on them; left alone these would show through the
+    // screen's own controls.
+    Show(superpowerLabel, false);
+    Show(singsLabel, false);
+    Show(timeLabel, false);
+    Show(timeImage, false);
 }
 
 void BaseCard::ShowFeedbackContent() {

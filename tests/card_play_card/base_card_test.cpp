@@ -369,12 +369,28 @@ TEST_F(BaseCardTest, QuizAndFeedbackVariantsHideTheBody) {
     EXPECT_TRUE(Active(buttons->titleLabel));
 
     BaseCard* quiz = MakeCard();
-    quiz->SetCardState(MakeCardState({}));
+    CardSetup timedQuiz;
+    timedQuiz.time = 60;
+    auto quizState = MakeCardState(timedQuiz);
+    quiz->SetCardState(quizState);
     quiz->HideBaseContent();
+    // The badge goes with its texts and clock; the next refresh brings the whole face back.
+    auto shown = [quiz] {
+        return std::vector<bool>{Active(quiz->timeSuperpowerSingsRenderer),
+                                 Active(quiz->superpowerLabel),
+                                 Active(quiz->singsLabel),
+                                 Active(quiz->timeLabel),
+                                 Active(quiz->timeImage),
+                                 Active(quiz->descriptionLabel),
+                                 Active(quiz->illustrationRenderer)};
+    };
+    EXPECT_EQ(shown(), std::vector<bool>(7, false));
     EXPECT_FALSE(Active(quiz->superpowerSingsRenderer));
-    EXPECT_FALSE(Active(quiz->descriptionLabel));
-    EXPECT_FALSE(Active(quiz->illustrationRenderer));
     EXPECT_TRUE(Active(quiz->creatorLabel));
+    EXPECT_TRUE(Active(quiz->titleLabel));
+    quiz->SetCardState(quizState);
+    EXPECT_EQ(shown(), std::vector<bool>(7, true));
+    EXPECT_FALSE(Active(quiz->superpowerSingsRenderer));
 
     EXPECT_EQ(BaseCard::FeedbackTemplatePath(model::FeedbackTypes::OPEN_ANSWER),
               "Prefabs/Feedback_Contents/FeedbackOpenAnswer");
