@@ -53,12 +53,12 @@ ensure_npm_peer() {
   fi
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+job_count() { nproc 2>/dev/null || echo 2; }
 
 build_tree() { # build_tree DIR TYPE SANITIZE
   local dir="$1" type="$2" san="$3"; shift 3
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKELVARA_SANITIZE="$san" "$@" >/dev/null
-  cmake --build "$ROOT/$dir" -j "$(jobs)"
+  cmake --build "$ROOT/$dir" -j "$(job_count)"
 }
 
 build_test() { build_tree build Debug ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"; }

@@ -1,5 +1,9 @@
 # Sourced by kelvara.sh: starts the object store and the reference server on loopback,
 # runs the client or the tests against them and stops them again.
+# Sourced on its own (to run a few tests by hand), it brings the two helpers it needs.
+[ -n "${ROOT:-}" ] || ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+declare -F log >/dev/null || log() { printf '[peers] %s\n' "$*" >&2; }
+declare -F job_count >/dev/null || job_count() { nproc 2>/dev/null || echo 2; }
 
 sanitizer_env() {
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
@@ -73,7 +77,7 @@ peers_test() {
   sanitizer_env
   peers_start "$build/peers" "$build/bin"
   local rc=0
-  ctest --test-dir "$build" --output-on-failure -j "$(jobs)" "$@" || rc=$?
+  ctest --test-dir "$build" --output-on-failure -j "$(job_count)" "$@" || rc=$?
   peers_stop
   return $rc
 }
