@@ -14,17 +14,17 @@
 #include "localization/localization_provider.h"
 #include "localization/text_binding.h"
 #include "model/file_system_user_data_storage.h"
-#include "model/stored_settings_x.h"
-#include "screens/master_canvas_setup.h"
-#include "screens/startup_logo_view.h"
-#include "screens/welcome_view.h"
-#include "screens/views_controller.h"
 #include "model/game_data.h"
 #include "model/game_state_model.h"
+#include "model/stored_settings_x.h"
 #include "notifications/cloud_push_provider.h"
 #include "notifications/tutorial_controller.h"
 #include "notifications/tutorial_hints_controller.h"
 #include "object_storage/object_storage_helper.h"
+#include "screens/master_canvas_setup.h"
+#include "screens/startup_logo_view.h"
+#include "screens/views_controller.h"
+#include "screens/welcome_view.h"
 #include "server/connectivity.h"
 #include "server/data_provider.h"
 #include "server/metric_events.h"
@@ -42,8 +42,7 @@ engine::Task<void> Main::Run() {
 
 engine::Task<void> Main::Init() {
     // 1. The photo-saving switches default to on; a player's own choice is kept.
-    for (const char* key : {"photo_evidence_local_save", "photo_evidence_remote_save"})
-        if (!engine::StoredSettings::HasKey(key)) model::StoredSettingsX::SetBool(key, true);
+    model::StoredSettingsX::SetPhotoSavingDefaults();
 
     // 2. From the master canvas: the pop-up ("PopUpCanvas/PopUp"), the bottom navigation menu
     //    ("BottomNavigationMenu") and the loading overlay ("LoadBarCanvas"), then the loading
@@ -132,8 +131,10 @@ void Main::StartGame() {
     // 4. The start-up logo screen when a logo is there, else the welcome screen.
     auto& views = context->Views();
     auto* logo = views.GetView<screens::StartupLogoView>();
-    if (logo && logo->LogoFileExists()) views.Activate<screens::StartupLogoView>();
-    else views.Activate<screens::WelcomeView>();
+    if (logo && logo->LogoFileExists())
+        views.Activate<screens::StartupLogoView>();
+    else
+        views.Activate<screens::WelcomeView>();
     started_ = true;
 }
 

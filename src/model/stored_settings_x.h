@@ -13,6 +13,12 @@ public:
     }
     // True exactly when the stored integer is 1; a missing key reads as 0.
     static bool GetBool(std::string_view key) { return engine::StoredSettings::GetInt(key, 0) == 1; }
+
+    // The photo-saving switches default to on; a player's own choice is kept.
+    static void SetPhotoSavingDefaults() {
+        for (const char* key : {"photo_evidence_local_save", "photo_evidence_remote_save"})
+            if (!engine::StoredSettings::HasKey(key)) SetBool(key, true);
+    }
 };
 
 }  // namespace kelvara::model

@@ -8,6 +8,7 @@
 #include "engine/ui/selectable.h"
 #include "model/game_data.h"
 #include "model/game_state_model.h"
+#include "model/stored_settings_x.h"
 #include "screens/code_input_view.h"
 #include "screens/views_controller.h"
 #include "server/metric_events.h"
@@ -67,6 +68,9 @@ engine::Task<> WelcomeView::ActivateRoutine() {
         co_return;
     }
     engine::StoredSettings::DeleteAll();
+    // The erase must not turn the photo switches off for this first session: they read as off
+    // when absent, while their default is on.
+    model::StoredSettingsX::SetPhotoSavingDefaults();
     OfferNewGame();
 }
 

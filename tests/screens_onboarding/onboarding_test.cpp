@@ -356,6 +356,7 @@ TEST_F(OnboardingTest, ABuiltInLogoComesFromTheResources) {
 
 TEST_F(OnboardingTest, WelcomeWithoutLoginClearsSettingsAndOffersTheNewGame) {
     engine::StoredSettings::SetInt("cards_played", 3);
+    engine::StoredSettings::SetInt("photo_evidence_local_save", 0);
     views_->Activate<WelcomeView>();
     auto* welcome = View<WelcomeView>();
     EXPECT_TRUE(welcome->foregroundOverlay->activeSelf());
@@ -364,6 +365,9 @@ TEST_F(OnboardingTest, WelcomeWithoutLoginClearsSettingsAndOffersTheNewGame) {
     EXPECT_FALSE(welcome->IsLoggedIn);
     EXPECT_FALSE(welcome->foregroundOverlay->activeSelf());
     EXPECT_FALSE(engine::StoredSettings::HasKey("cards_played"));
+    // ... but not the photo switches' defaults, which this first session already relies on.
+    EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_local_save", 0), 1);
+    EXPECT_EQ(engine::StoredSettings::GetInt("photo_evidence_remote_save", 0), 1);
     EXPECT_EQ(Requests("GET", kStatePath), 0u);
 
     Wait(1);
