@@ -65,15 +65,7 @@ protected:
         // An own transport, closed before the server stops: a kept-alive connection would
         // hold the server's shutdown for its idle timeout.
         transport = std::make_unique<engine::HttpTransport>();
-        model::GameStateModelContext context;
-        context.transport = transport.get();
-        context.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port_) + "/api/";
-        context.configuredLanguage = [] { return std::string("En"); };
-        context.setConfiguredLanguage = [](const std::string&) {};
-        context.userGuid = [] { return Guid(1); };
-        context.setUserGuid = [](const std::string&) {};
-        context.localize = [](const std::string& key) { return key; };
-        gameState = std::make_unique<model::GameStateModel>(std::move(context));
+        gameState = std::make_unique<model::GameStateModel>(ModelContext());
         gameData = std::make_shared<model::GameData>([this] { return gameState.get(); },
                                                      [](const std::string& key) { return key; });
         auto join = gameState->Refresh("sunrise");
@@ -158,9 +150,8 @@ protected:
         return nullptr;
     }
 
-    // The card's record as the server has it now (read into a second model, so the screens'
-    // model keeps its state).
-    std::shared_ptr<model::CardState> ServerCard(int cardStateId) {
+    // The player of these tests, in English, on this test's server.
+    model::GameStateModelContext ModelContext() {
         model::GameStateModelContext context;
         context.transport = transport.get();
         context.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port_) + "/api/";
@@ -169,7 +160,13 @@ protected:
         context.userGuid = [] { return Guid(1); };
         context.setUserGuid = [](const std::string&) {};
         context.localize = [](const std::string& key) { return key; };
-        model::GameStateModel reader(std::move(context));
+        return context;
+    }
+
+    // The card's record as the server has it now (read into a second model, so the screens'
+    // model keeps its state).
+    std::shared_ptr<model::CardState> ServerCard(int cardStateId) {
+        model::GameStateModel reader(ModelContext());
         auto refresh = reader.Refresh("");
         if (!Pump([&] { return refresh.IsCompleted(); })) return nullptr;
         for (auto& c : reader.Deck)
