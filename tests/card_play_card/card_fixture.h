@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/frame_step.h"
 #include "card_play/base_card.h"
 #include "core/config_models.h"
 #include "engine/async/task.h"
@@ -143,15 +144,7 @@ protected:
         return card;
     }
 
-    void Frame(float dt = 1.0f / 60) {
-        engine::Time::Advance(dt);
-        engine::Scheduler::Instance().Tick();
-        scene.Update();
-        engine::Tweens::Update(dt, dt);
-        scene.LateUpdate();
-        engine::LayoutSystem::Run(scene);
-        scene.EndOfFrame();
-    }
+    void Frame(float dt = 1.0f / 60) { kelvara::testing::StepFrame(scene, dt); }
 
     // A 4:3 picture: a vertical gradient of the two colours with a light disc in the middle.
     static std::shared_ptr<engine::Sprite> Picture(engine::Color32 top, engine::Color32 bottom, int w = 400,

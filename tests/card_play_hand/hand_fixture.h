@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/frame_step.h"
 #include "card_play/base_card.h"
 #include "card_play/card_hand_item.h"
 #include "card_play/card_hand_with_detail_view.h"
@@ -142,15 +143,7 @@ protected:
         Frame();
     }
 
-    void Frame(float dt = 1.0f / 60) {
-        engine::Time::Advance(dt);
-        engine::Scheduler::Instance().Tick();
-        scene.Update();
-        engine::Tweens::Update(dt, dt);
-        scene.LateUpdate();
-        engine::LayoutSystem::Run(scene);
-        scene.EndOfFrame();
-    }
+    void Frame(float dt = 1.0f / 60) { kelvara::testing::StepFrame(scene, dt); }
     void Run(float seconds) {
         for (float t = 0; t < seconds; t += 1.0f / 60) Frame();
     }

@@ -117,14 +117,8 @@ protected:
         engine::EventSystem::Instance().Reset();
     }
     void Frame(float dt = 1.0f / 60) {
-        engine::Time::Advance(dt);
         engine::HttpTransport::Shared().Pump();
-        engine::Scheduler::Instance().Tick();
-        scene.Update();
-        engine::Tweens::Update(dt, dt);
-        scene.LateUpdate();
-        engine::LayoutSystem::Run(scene);
-        scene.EndOfFrame();
+        kelvara::testing::StepFrame(scene, dt);
     }
     void Run(float seconds) {
         for (float t = 0; t < seconds; t += 1.0f / 60) Frame();
