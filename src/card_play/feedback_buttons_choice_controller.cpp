@@ -94,7 +94,7 @@ engine::Task<> FeedbackButtonsChoiceController::OnButtonAnswerPressed(engine::Bu
         co_return;
     }
     auto* screen = view.Get();
-    if (!screen) co_return;
+    if (!screen || !screen->BeginSubmission()) co_return;
     screen->PlayClick();
     auto state = screen->CardInPlay();
     if (!state) co_return;

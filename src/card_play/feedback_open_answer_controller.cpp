@@ -75,7 +75,7 @@ void FeedbackOpenAnswerController::OnFormDeselect() {
 engine::Task<> FeedbackOpenAnswerController::OnSubmitButtonPressed() {
     if (auto* b = submitButton.Get()) b->gameObject().SetActive(false);
     auto* screen = view.Get();
-    if (!screen) co_return;
+    if (!screen || !screen->BeginSubmission()) co_return;
     screen->PlayClick();
     auto state = screen->CardInPlay();
     if (!state) co_return;

@@ -34,6 +34,7 @@ void FeedbackView::Init() {
 
 void FeedbackView::Activate() {
     CardScreen::Activate();
+    submitted_ = false;
     auto* face = card.Get();
     auto state = CardInPlay();
     if (!face || !state) {
@@ -103,8 +104,14 @@ void FeedbackView::OnButtonBackPressed() {
     ActivateHandView();
 }
 
+bool FeedbackView::BeginSubmission() {
+    if (submitted_) return false;
+    submitted_ = true;
+    return true;
+}
+
 engine::Task<> FeedbackView::OnSliderButtonPressed(engine::Slider* slider) {
-    if (!slider) co_return;
+    if (!slider || !BeginSubmission()) co_return;
     PlaySound("click");
     auto state = CardInPlay();
     if (!state) co_return;

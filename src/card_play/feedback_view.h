@@ -35,12 +35,16 @@ public:
     // The end every form shares once its answer is stored: a timed card goes on to the
     // card-play screen, any other is reported played; then the analytics event.
     engine::Task<> CompleteFeedback(std::string feedbackType);
+    // True for the first answer of a visit only. A second press would report the card again,
+    // and the server's refusal of that would open the reconnect screen over the hand.
+    bool BeginSubmission();
 
     // The form's type as shown (the card's own unless the configuration overrides it).
     FeedbackTypes ShownType() const { return shownType_; }
 
 private:
     FeedbackTypes shownType_ = FeedbackTypes::NONE;
+    bool submitted_ = false;
 };
 
 }  // namespace kelvara::card_play

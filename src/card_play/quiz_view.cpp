@@ -189,6 +189,24 @@ engine::Task<> QuizView::WaitForSequence() {
     while (self && self->sequenceRunning_) co_await engine::Delay(0.025f);
 }
 
+engine::Task<> QuizView::ActivateAfterSequence(Next next) {
+    engine::Handle<QuizView> self(this);
+    auto wait = WaitForSequence();
+    co_await wait;
+    if (!self) co_return;
+    switch (next) {
+        case Next::HAND:
+            ActivateHandView();
+            break;
+        case Next::RECONNECT:
+            ActivateReconnectView();
+            break;
+        case Next::CARD_PLAY:
+            if (auto* views = Services().views) views->Activate<CardPlayView>();
+            break;
+    }
+}
+
 engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     engine::Handle<QuizView> self(this);
     SetCatchTouches(false);
@@ -246,30 +264,26 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
                   static_cast<float>(engine::Application::screenHeight()) - 200;
         sequence_.Append(engine::TweenAnchoredPosition(popup->transform(), {0, y}, 0.3f));
     }
-    // 2. The verdict.
-    engine::Handle<notifications::PopUpLocal> hp(popup);
-    auto outline = [this](engine::Button* b, engine::Color color) {
-        engine::Tween t = b ? SetOutlineActive(*b, color) : engine::Tween();
-        if (t.IsValid())
-            sequence_.Append(t);
-        else
-            sequence_.AppendInterval(0.5f);
-    };
-    sequence_.AppendCallback([self, hp, right] {
-        if (!self) return;
-        if (right) {
-            if (hp)
-                hp->SetUp(self->positivePopUpImageColor, self->positivePopUpTextColor, self->positiveKeyText);
-            self->PlaySound("cheer_short");
-        } else {
-            if (hp)
-                hp->SetUp(self->negativePopUpImageColor, self->negativePopUpTextColor, self->negativeKeyText);
-            engine::Application::Vibrate();
-            self->PlaySound("frustration");
-        }
-    });
-    outline(chosen, right ? kRight : kWrong);
-    if (!right) outline(rightButton, kRight);
+    // 2. The verdict: the banner is set up now, so it comes down already showing it; the sound
+    // and the vibration come with the answer.
+    engine::Tween chosenOutline =
+        chosen ? SetOutlineActive(*chosen, right ? kRight : kWrong) : engine::Tween();
+    if (chosenOutline.IsValid())
+        sequence_.Append(chosenOutline);
+    else
+        sequence_.AppendInterval(0.5f);
+    if (right) {
+        if (popup) popup->SetUp(positivePopUpImageColor, positivePopUpTextColor, positiveKeyText);
+        PlaySound("cheer_short");
+    } else {
+        if (popup) popup->SetUp(negativePopUpImageColor, negativePopUpTextColor, negativeKeyText);
+        engine::Handle<engine::Button> hr(rightButton);
+        sequence_.AppendCallback([self, hr] {
+            if (self && hr) self->SetOutlineActive(*hr, kRight);
+        });
+        engine::Application::Vibrate();
+        PlaySound("frustration");
+    }
     // 3. The banner goes back; the other buttons and the accept button fly out; the card fades.
     sequence_.AppendInterval(0.75f);
     if (popup)
@@ -320,24 +334,10 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     // Reporting, while the animation runs.
     bool timed = state->Card && state->Card->Playtime().has_value();
     auto afterSequence = [self](std::shared_ptr<server::CardActionPayload> result) {
-        if (!self) return;
-        [](engine::Handle<QuizView> view, bool ok) -> engine::Task<> {
-            co_await view->WaitForSequence();
-            if (!view) co_return;
-            if (ok)
-                view->ActivateHandView();
-            else
-                view->ActivateReconnectView();
-        }(self, result != nullptr)
-                                                          .Forget();
+        if (self) self->ActivateAfterSequence(result ? Next::HAND : Next::RECONNECT).Forget();
     };
     if (right && timed) {
-        [](engine::Handle<QuizView> view) -> engine::Task<> {
-            co_await view->WaitForSequence();
-            if (!view) co_return;
-            if (auto* views = view->Services().views) views->Activate<CardPlayView>();
-        }(self)
-                                                 .Forget();
+        ActivateAfterSequence(Next::CARD_PLAY).Forget();
     } else if (services.gameState) {
         int newState =
             static_cast<int>(right ? model::CardPlayState::Played : model::CardPlayState::Discarded);

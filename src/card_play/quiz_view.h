@@ -65,8 +65,11 @@ public:
     bool SequenceRunning() const { return sequenceRunning_; }
 
 private:
+    enum class Next { HAND, RECONNECT, CARD_PLAY };
     void SetCatchTouches(bool value);
     engine::Task<> WaitForSequence();
+    // Polls until the result animation has ended, then opens the next screen.
+    engine::Task<> ActivateAfterSequence(Next next);
 
     engine::Sequence sequence_;
     bool sequenceRunning_ = false;
