@@ -64,8 +64,7 @@ void FeedbackView::Activate() {
     }
 
     engine::Handle<FeedbackView> me(this);
-    shownType_ = state->Card ? state->Card->Feedback : FeedbackTypes::NONE;
-    switch (shownType_) {
+    switch (state->Card ? state->Card->Feedback : FeedbackTypes::NONE) {
         case FeedbackTypes::BUTTONS_CHOICE:
             if (auto* buttons = form->GetComponent<FeedbackButtonsChoiceController>()) {
                 buttons->view = me;

@@ -39,11 +39,7 @@ public:
     // and the server's refusal of that would open the reconnect screen over the hand.
     bool BeginSubmission();
 
-    // The form's type as shown (the card's own unless the configuration overrides it).
-    FeedbackTypes ShownType() const { return shownType_; }
-
 private:
-    FeedbackTypes shownType_ = FeedbackTypes::NONE;
     bool submitted_ = false;
 };
 
