@@ -308,6 +308,7 @@ void CardPlayView::CardDoneButtonPressed() {
 }
 
 void CardPlayView::TimerCountdownFinished() {
+    // Done may have come first, and two countdowns may run side by side after a restore.
     if (cardHasBeenCompleted) return;
     cardHasBeenCompleted = true;
     OnCardFinished().Forget();
@@ -367,7 +368,15 @@ void CardPlayView::MoveCardToDetailView() {
     PlaySound("magnify");
     isInDetailView = true;
     if (auto* card = cardPlay.Get())
-        engine::TweenPosition(card->transform(), {0, 0, 0}, transitionDuration).SetLink(&card->gameObject());
+        engine::TweenPosition(card->transform(), DetailViewPosition(), transitionDuration)
+            .SetLink(&card->gameObject());
+}
+
+engine::Vector3 CardPlayView::DetailViewPosition() const {
+    // The card's place for a close look is the middle of the screen. World space starts at the
+    // screen's bottom-left corner here, so the world origin would hide most of the card.
+    auto corners = gameObject().transform().WorldCorners();
+    return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2, 0};
 }
 
 void CardPlayView::MoveCardToDefaultView() {

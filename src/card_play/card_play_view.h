@@ -141,6 +141,8 @@ public:
 
     // The layout the last activation chose.
     CardPlayLayout layout() const { return layout_; }
+    // Where the card goes for a close look (world position).
+    engine::Vector3 DetailViewPosition() const;
     // The pause button's label (its first text).
     engine::Text* PauseButtonText() const;
 

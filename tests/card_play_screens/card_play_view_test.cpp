@@ -2,6 +2,7 @@
 
 #include "card_play/card_play_timer.h"
 #include "card_play/photo_evidence_view.h"
+#include "engine/input/event_system.h"
 #include "engine/services/log.h"
 #include "engine/ui/text.h"
 #include "notifications/curtain.h"
@@ -163,13 +164,46 @@ TEST_F(CardPlayViewTest, VerticalSwipesMoveTheCardIntoViewAndBack) {
     view->OnCardSwiped(49);
     EXPECT_TRUE(view->isInDetailView);
     Seconds(0.6);
-    EXPECT_NEAR(0, view->cardPlay->transform().position().y, 0.5);
+    // The middle of the screen: world space is screen pixels from the bottom-left corner.
+    EXPECT_NEAR(540, view->cardPlay->transform().position().x, 0.5);
+    EXPECT_NEAR(960, view->cardPlay->transform().position().y, 0.5);
     view->OnCardSwiped(-90);  // not yet 5 % down
     EXPECT_TRUE(view->isInDetailView);
     view->OnCardSwiped(-97);
     Seconds(0.6);
     EXPECT_FALSE(view->isInDetailView);
     EXPECT_NEAR(home.y, view->cardPlay->transform().position().y, 0.5);
+}
+
+TEST_F(CardPlayViewTest, TapsOnTheCardAndBesideItOpenAndEndTheCloseLook) {
+    auto card = PlayCard([](const model::CardModel&) { return true; });
+    card->Card->Time = 90;
+    Open();
+    auto& events = engine::EventSystem::Instance();
+    auto tap = [&](engine::Vector2 at) {
+        events.PointerDown(at);
+        events.PointerUp(at);
+        Frame();
+    };
+    auto centre = [](engine::Component& c) {
+        auto k = c.transform().WorldCorners();
+        return engine::Vector2{(k[0].x + k[2].x) / 2, (k[0].y + k[2].y) / 2};
+    };
+    const engine::Vector2 beside{60, 1700};
+    auto home = view->cardInPlayDefaultPosition;
+
+    tap(beside);  // not in the close look: nothing moves
+    EXPECT_FALSE(view->isInDetailView);
+    tap(centre(*view->cardPlay));
+    EXPECT_TRUE(view->isInDetailView);
+    Seconds(0.6);
+    tap(beside);
+    EXPECT_FALSE(view->isInDetailView);
+    Seconds(0.6);
+    EXPECT_NEAR(home.y, view->cardPlay->transform().position().y, 0.5);
+    // The area beside the card lies under the buttons.
+    tap(centre(*view->startButton));
+    EXPECT_TRUE(gameState->CardPlayedInfo->CardTimerIsRunning);
 }
 
 }  // namespace
