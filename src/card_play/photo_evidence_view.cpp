@@ -19,6 +19,7 @@
 #include "model/team_model.h"
 #include "object_storage/object_storage_helper.h"
 #include "screens/message_targets.h"
+#include "screens/views_controller.h"
 #include "server/connectivity.h"
 #include "server/metric_events.h"
 
@@ -169,11 +170,20 @@ engine::Task<> PhotoEvidenceView::ActivateAsyncSteps() {
     if (!self) co_return;
     co_await engine::Delay(1.0);
     if (!self) co_return;
-    screens::ExecuteOnAppContext<screens::IViewActivateMessageTarget>(
-        [this](screens::IViewActivateMessageTarget& target) { target.OnViewActivated(this); });
+    // Left already (no permission, or skipped): the first-visit manual would show over the hand
+    // and be used up there.
+    if (IsShown())
+        screens::ExecuteOnAppContext<screens::IViewActivateMessageTarget>(
+            [this](screens::IViewActivateMessageTarget& target) { target.OnViewActivated(this); });
     if (auto* analytics = Services().analytics)
         analytics->LogEvent(server::KelvaraAnalyticsEventType::PHOTO_EVIDENCE_SCREEN);
-    if (auto* photo = previewPhotoImage.Get()) photo->SetEnabled(false);
+    // A photo taken meanwhile stays shown for approval.
+    if (auto* photo = previewPhotoImage.Get(); photo && !photoTexture) photo->SetEnabled(false);
+}
+
+bool PhotoEvidenceView::IsShown() const {
+    if (auto* views = Services().views) return views->CurrentlyActiveView() == this;
+    return gameObject().activeInHierarchy();
 }
 
 bool PhotoEvidenceView::CheckForPermission() {
@@ -288,7 +298,8 @@ void PhotoEvidenceView::OnRetake() {
     if (auto* mask = photoMask.Get()) {
         engine::Handle<engine::SceneObject> hm(mask);
         engine::TweenScale(mask->transform(), {1, 1, 1}, 1.0f).SetLink(mask);
-        engine::TweenPosition(mask->transform(), {0, 0, 0}, 1.0f).SetLink(mask).OnComplete([hm] {
+        // Back where activation puts it: the world origin is the screen's corner here.
+        engine::TweenLocalPosition(mask->transform(), {0, 0, 0}, 1.0f).SetLink(mask).OnComplete([hm] {
             if (!hm) return;
             if (auto* image = hm->GetComponent<engine::Image>()) image->SetEnabled(false);
             if (auto* m = hm->GetComponent<engine::Mask>()) m->SetEnabled(false);
@@ -305,6 +316,11 @@ void PhotoEvidenceView::OnSkip() {
 engine::Task<> PhotoEvidenceView::OnUploadButton() {
     engine::Handle<PhotoEvidenceView> self(this);
     ShowLoader();
+    // The loader blocks touches only once it is drawn: a second tap would upload the photo again.
+    if (auto* second = stepSecondGroup.Get()) {
+        second->blocksRaycasts = false;
+        second->interactable = false;
+    }
     auto services = Services();
     auto state = CardInPlay();
     if (photoTexture && state) {

@@ -88,6 +88,8 @@ public:
     const std::string& lastPhotoKey() const { return lastKey_; }
 
 private:
+    // Still the screen shown (the views controller's current one).
+    bool IsShown() const;
     engine::Task<bool> StartCurrentCamera(int width, int height);
     void ShowPreview();
     void FadeGroup(engine::CanvasGroup* group, float to, float duration, bool catchTouchesAfter);
