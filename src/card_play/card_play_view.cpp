@@ -287,11 +287,20 @@ void CardPlayView::StartButtonPressed() {
     FadeIn(doneButton, 0.2f);
 }
 
+void CardPlayView::StopRunningEffects() const {
+    StopSound("runtime");
+    engine::Application::SetSleepTimeout(kSystemSleepSetting);
+}
+
+void CardPlayView::OnDeactivated() {
+    CardScreen::OnDeactivated();
+    StopRunningEffects();
+}
+
 void CardPlayView::PauseButtonPressed() {
     if (auto* timer = cardPlayTimer.Get()) timer->PauseTimer();
     PlaySound("pause");
-    StopSound("runtime");
-    engine::Application::SetSleepTimeout(kSystemSleepSetting);
+    StopRunningEffects();
     timerIsPaused = true;
     if (auto* curtain = backgroundPaused.Get()) curtain->FadeIn(0.75f);
     FadeOut(pauseButton, 0.2f);
@@ -347,8 +356,7 @@ void CardPlayView::CloseButtonConfirmPressed() {
     }
     if (auto* curtain = closeScreenConfirmationCurtain.Get()) curtain->FadeOut(0.1f);
     // A running card leaves its looping sound and the awake screen behind otherwise.
-    StopSound("runtime");
-    engine::Application::SetSleepTimeout(kSystemSleepSetting);
+    StopRunningEffects();
     cardHasBeenCompleted = false;
     ActivateHandView();
 }
@@ -390,8 +398,7 @@ void CardPlayView::MoveCardToDefaultView() {
 
 engine::Task<> CardPlayView::OnCardFinished() {
     engine::Handle<CardPlayView> self(this);
-    StopSound("runtime");
-    engine::Application::SetSleepTimeout(kSystemSleepSetting);
+    StopRunningEffects();
     auto services = Services();
     auto info = CardPlayedInfo();
     if (!services.gameState || !info || !info->CardState) {

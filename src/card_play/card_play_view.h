@@ -125,6 +125,9 @@ public:
 
     void Init() override;
     void Activate() override;
+    // Leaving a running card by other ways than its buttons (the back key) must not take the
+    // looping sound and the awake screen along; the countdown itself goes on.
+    void OnDeactivated() override;
 
     void StartButtonPressed();
     void PauseButtonPressed();
@@ -150,6 +153,7 @@ private:
     void GenericLayout();
     void TimedLayout();
     void SetTimerToPlayTime();
+    void StopRunningEffects() const;
 
     CardPlayLayout layout_ = CardPlayLayout::GENERIC;
 };

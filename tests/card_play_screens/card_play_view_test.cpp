@@ -118,6 +118,22 @@ TEST_F(CardPlayViewTest, RestoringARunningCardKeepsCountingFromTheStoredStart) {
     EXPECT_EQ(countdown::Label(left), Label());
 }
 
+TEST_F(CardPlayViewTest, LeavingARunningCardLetsTheScreenSleepAndKeepsCounting) {
+    auto card = PlayCard([](const model::CardModel&) { return true; });
+    card->Card->Time = 120;
+    Open();
+    view->startButton->Press();
+    Seconds(2.0);
+    EXPECT_EQ(0, engine::Application::sleepTimeout());
+    views->Activate<PhotoEvidenceView>();  // another screen, as the back key would open
+    Seconds(1.5);
+    EXPECT_EQ(-2, engine::Application::sleepTimeout());
+    EXPECT_TRUE(gameState->CardPlayedInfo->CardTimerIsRunning);
+    Open();
+    EXPECT_EQ(CardPlayLayout::RUNNING, view->layout());
+    EXPECT_EQ(0, engine::Application::sleepTimeout());
+}
+
 TEST_F(CardPlayViewTest, UntimedCardGetsTheDoneButtonOnly) {
     auto card = PlayCard([](const model::CardModel&) { return true; });
     card->Card->Time = 0;
