@@ -243,12 +243,38 @@ std::int64_t ObjectStorageHelper::ToTicks(std::chrono::system_clock::time_point 
                .count();
 }
 
+namespace {
+// Whether the UTF-8 text has white space at `i` (ASCII or one of Unicode's space and line
+// separators, which names typed in other scripts carry); `length` gets the character's bytes.
+bool IsWhiteSpaceAt(const std::string& s, size_t i, size_t* length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    size_t n = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 1;
+    if (i + n > s.size()) n = 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) n = 1;  // not a sequence: one byte at a time
+    *length = n;
+    if (n == 1) return std::isspace(lead) != 0;
+    char32_t cp = lead & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
+    return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+}  // namespace
+
 std::string ObjectStorageHelper::GetEvidencePhotoKey(const std::string& photosPath, int challengeId,
                                                      int teamId, const std::string& cardSystemName,
                                                      std::chrono::system_clock::time_point localTime) {
     std::string name;
-    for (char c : cardSystemName)
-        if (!std::isspace(static_cast<unsigned char>(c))) name += c;
+    for (size_t i = 0; i < cardSystemName.size();) {
+        size_t length = 1;
+        if (!IsWhiteSpaceAt(cardSystemName, i, &length)) name.append(cardSystemName, i, length);
+        i += length;
+    }
     return photosPath + std::to_string(challengeId) + "/" + std::to_string(teamId) + "/" + name + "/" +
            std::to_string(ToTicks(localTime)) + ".jpg";
 }

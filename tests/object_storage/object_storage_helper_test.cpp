@@ -252,6 +252,10 @@ TEST(ObjectStorageEvidencePhoto, KeyFromChallengeTeamCardAndTicks) {
     EXPECT_EQ(ObjectStorageHelper::GetEvidencePhotoKey("UserGenerated/Photos/", 12, 3, " Morning\tWalk ",
                                                        local + microseconds{1}),
               "UserGenerated/Photos/12/3/MorningWalk/638396640000000010.jpg");
+    // Unicode's spaces go too (no-break, ideographic, line separator); other letters stay whole.
+    EXPECT_EQ(ObjectStorageHelper::GetEvidencePhotoKey("P/", 1, 2, "Caf\u00e9\u00a0Break\u3000\u8336\u2028x",
+                                                       local),
+              "P/1/2/Caf\u00e9Break\u8336x/638396640000000000.jpg");
 }
 
 }  // namespace
