@@ -10,6 +10,7 @@
 #include "card_play/card_play_timer.h"
 #include "core/app_context.h"
 #include "core/config.h"
+#include "engine/scene/fields.h"
 #include "engine/scene/scene_object.h"
 #include "engine/services/app_info.h"
 #include "engine/services/log.h"
@@ -155,7 +156,10 @@ void CardPlayView::Init() {
     closeScreenConfirmationWindowPositionInactive =
         Bind<engine::SceneObject>(self, "TweenContainers/CloseScreenConfirmationWindowPositionInactive");
 
-    if (auto* card = cardPlay.Get()) cardInPlayDefaultPosition = card->transform().position();
+    if (auto* card = cardPlay.Get()) {
+        cardInPlayDefaultPosition = card->transform().position();
+        cardInPlayDefaultScale = card->transform().localScale();
+    }
     if (auto* curtain = backgroundPaused.Get()) curtain->Activate(true);
 
     engine::Handle<CardPlayView> me(this);
@@ -287,6 +291,11 @@ void CardPlayView::StartButtonPressed() {
     FadeIn(doneButton, 0.2f);
 }
 
+void CardPlayView::LoadFields(const engine::Fields& fields) {
+    CardScreen::LoadFields(fields);
+    detailScale = fields.GetFloat("detailScale", detailScale);
+}
+
 void CardPlayView::StopRunningEffects() const {
     StopSound("runtime");
     engine::Application::SetSleepTimeout(kSystemSleepSetting);
@@ -375,14 +384,21 @@ void CardPlayView::MoveCardToDetailView() {
     if (isInDetailView) return;
     PlaySound("magnify");
     isInDetailView = true;
-    if (auto* card = cardPlay.Get())
+    if (auto* card = cardPlay.Get()) {
         engine::TweenPosition(card->transform(), DetailViewPosition(), transitionDuration)
             .SetLink(&card->gameObject());
+        const engine::Vector3 s = cardInPlayDefaultScale;
+        engine::TweenScale(card->transform(), {s.x * detailScale, s.y * detailScale, s.z}, transitionDuration)
+            .SetLink(&card->gameObject());
+    }
 }
 
 engine::Vector3 CardPlayView::DetailViewPosition() const {
-    // The card's place for a close look is the middle of the screen. World space starts at the
-    // screen's bottom-left corner here, so the world origin would hide most of the card.
+    // The card's place for a close look: the scene's anchor, which keeps the grown card clear of
+    // the timer, else the middle of the screen. World space starts at the screen's bottom-left
+    // corner here, so the world origin would hide most of the card.
+    if (auto* anchor = gameObject().Find("TweenContainers/CardDetailViewPosition"))
+        return anchor->transform().position();
     auto corners = gameObject().transform().WorldCorners();
     return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2, 0};
 }
@@ -391,9 +407,12 @@ void CardPlayView::MoveCardToDefaultView() {
     if (!isInDetailView) return;
     PlaySound("minimize");
     isInDetailView = false;
-    if (auto* card = cardPlay.Get())
+    if (auto* card = cardPlay.Get()) {
         engine::TweenPosition(card->transform(), cardInPlayDefaultPosition, transitionDuration)
             .SetLink(&card->gameObject());
+        engine::TweenScale(card->transform(), cardInPlayDefaultScale, transitionDuration)
+            .SetLink(&card->gameObject());
+    }
 }
 
 engine::Task<> CardPlayView::OnCardFinished() {
@@ -443,6 +462,7 @@ void CardPlayView::ResetCardPlayedData() {
     if (auto* card = cardPlay.Get()) {
         engine::Tweens::Kill(&card->transform());
         card->transform().SetPosition(cardInPlayDefaultPosition);
+        card->transform().SetLocalScale(cardInPlayDefaultScale);
     }
     isInDetailView = false;
     if (auto info = CardPlayedInfo()) {

@@ -108,6 +108,9 @@ public:
     engine::Handle<engine::Button> doneButton;
     engine::Handle<BaseCard> cardPlay;
     engine::Vector3 cardInPlayDefaultPosition{};
+    engine::Vector3 cardInPlayDefaultScale{1, 1, 1};
+    // How much larger the card is in the close look than at rest (a scene setting).
+    float detailScale = 1.3f;
     engine::Handle<engine::Button> closeDetailViewButtonClickableArea;
     engine::Handle<engine::Button> openDetailViewButtonClickableArea;
     bool isInDetailView = false;
@@ -125,6 +128,7 @@ public:
 
     void Init() override;
     void Activate() override;
+    void LoadFields(const engine::Fields& fields) override;
     // Leaving a running card by other ways than its buttons (the back key) must not take the
     // looping sound and the awake screen along; the countdown itself goes on.
     void OnDeactivated() override;

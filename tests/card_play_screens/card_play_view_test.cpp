@@ -180,15 +180,20 @@ TEST_F(CardPlayViewTest, VerticalSwipesMoveTheCardIntoViewAndBack) {
     view->OnCardSwiped(49);
     EXPECT_TRUE(view->isInDetailView);
     Seconds(0.6);
-    // The middle of the screen: world space is screen pixels from the bottom-left corner.
-    EXPECT_NEAR(540, view->cardPlay->transform().position().x, 0.5);
-    EXPECT_NEAR(960, view->cardPlay->transform().position().y, 0.5);
+    // The scene's close-look place (world space is screen pixels from the bottom-left corner),
+    // the card grown and clear of the timer below it.
+    auto& card = view->cardPlay->transform();
+    EXPECT_NEAR(540, card.position().x, 0.5);
+    EXPECT_NEAR(960 + 195, card.position().y, 0.5);
+    EXPECT_NEAR(0.9f * 1.3f, card.localScale().x, 1e-3);
+    EXPECT_GT(card.WorldCorners()[0].y, view->timerTxt->transform().WorldCorners()[2].y);
     view->OnCardSwiped(-90);  // not yet 5 % down
     EXPECT_TRUE(view->isInDetailView);
     view->OnCardSwiped(-97);
     Seconds(0.6);
     EXPECT_FALSE(view->isInDetailView);
-    EXPECT_NEAR(home.y, view->cardPlay->transform().position().y, 0.5);
+    EXPECT_NEAR(home.y, card.position().y, 0.5);
+    EXPECT_NEAR(0.9f, card.localScale().x, 1e-3);
 }
 
 TEST_F(CardPlayViewTest, TapsOnTheCardAndBesideItOpenAndEndTheCloseLook) {
