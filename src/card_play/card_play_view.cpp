@@ -287,6 +287,8 @@ void CardPlayView::StartButtonPressed() {
     if (auto info = CardPlayedInfo()) info->CardTimerHasBeenStarted = true;
     if (auto* curtain = backgroundPaused.Get()) curtain->FadeOut(0.75f);
     FadeOut(startButton, 0.2f);
+    // A restored pause gave this button the start caption; shown again, it pauses.
+    if (auto* text = PauseButtonText()) text->SetText(Localize("cardplay_pause_button"));
     FadeIn(pauseButton, 0.2f);
     FadeIn(doneButton, 0.2f);
 }

@@ -66,6 +66,8 @@ TEST_F(CardPlayViewTest, TimedCardStartPauseResumeDone) {
 
     view->startButton->Press();  // resumes from 42 s
     Seconds(2.0);
+    // The pause button that comes back says pause again.
+    EXPECT_EQ("[cardplay_pause_button]", view->PauseButtonText()->text());
     view->doneButton->Press();
     ASSERT_TRUE(Pump([&] { return !info->CardIsInPlay; }));
     auto server = ServerCard(card->Id);
