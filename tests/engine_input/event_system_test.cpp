@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../engine_ui/ui_fixture.h"
 #include "engine/render/graphic.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
@@ -49,24 +50,11 @@ private:
     std::vector<std::string>* log_;
 };
 
-class EventSystemTest : public ::testing::Test {
+class EventSystemTest : public UiTest {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        es.Reset();
-        scene.SetScreenSize({1080, 1920});
-        canvas = SceneObject::Create("Canvas");
-        canvas->transform().SetScreenCanvas(true);
-        canvas->AddComponent<Canvas>();
-    }
-    void TearDown() override { es.Reset(); }
-
     // An image centred at (x, y) in screen pixels.
     SceneObject* Box(const char* name, float x, float y, float w, float h, SceneObject* parent = nullptr) {
-        SceneObject* o = SceneObject::Create(name, parent ? parent : canvas);
-        Vector2 origin = parent ? Vector2{} : Vector2{-540, -960};
-        o->transform().SetAnchoredPosition(Vector2{x, y} + origin);
-        o->transform().SetSizeDelta({w, h});
+        SceneObject* o = Make(name, {x, y}, {w, h}, parent);
         o->AddComponent<Image>();
         return o;
     }
@@ -79,10 +67,8 @@ protected:
         es.PointerDown(p);
         es.PointerUp(p);
     }
+    using UiTest::Tap;
 
-    Scene scene;
-    EventSystem& es = EventSystem::Instance();
-    SceneObject* canvas = nullptr;
     std::vector<std::string> log;
 };
 
