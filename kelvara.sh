@@ -53,7 +53,7 @@ ensure_npm_peer() {
   fi
 }
 
-job_count() { nproc 2>/dev/null || echo 2; }
+job_count() { echo "${KELVARA_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 build_tree() { # build_tree DIR TYPE SANITIZE
   local dir="$1" type="$2" san="$3"; shift 3

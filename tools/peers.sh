@@ -3,7 +3,7 @@
 # Sourced on its own (to run a few tests by hand), it brings the two helpers it needs.
 [ -n "${ROOT:-}" ] || ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 declare -F log >/dev/null || log() { printf '[peers] %s\n' "$*" >&2; }
-declare -F job_count >/dev/null || job_count() { nproc 2>/dev/null || echo 2; }
+declare -F job_count >/dev/null || job_count() { echo "${KELVARA_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 sanitizer_env() {
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
