@@ -45,6 +45,9 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
     app.add_option("--script", o.script, "Run this input script (headless automation)")
         ->check(CLI::ExistingFile);
     app.add_option("--screenshot-dir", o.screenshotDir, "Folder for the screenshots of input scripts");
+    app.add_option("--signal-dir", o.signalDir,
+                   "Folder where an input script's signals wait for the program running the client "
+                   "(default: the screenshot folder)");
     app.add_option("--fixed-dt", o.fixedDt, "Seconds per frame on virtual time (headless)")
         ->capture_default_str()
         ->type_name("SECONDS")

@@ -17,6 +17,7 @@ struct ClientOptions {
     std::string systemLanguage;  // e.g. "de-DE"; empty: the device's
     std::string script;          // input script to run
     std::string screenshotDir;
+    std::string signalDir;        // where input-script signals wait; empty: screenshotDir
     double fixedDt = 1.0 / 60.0;  // seconds per frame when headless
     std::string cameraImage;      // image file the camera backend plays
 };

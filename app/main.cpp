@@ -59,6 +59,7 @@ int Run(const ClientOptions& o) {
             return 2;
         }
         if (!o.screenshotDir.empty()) script->SetScreenshotDir(o.screenshotDir);
+        if (!o.signalDir.empty()) script->SetSignalDir(o.signalDir);
     }
     if (!o.dataDir.empty()) engine::PersistentFolder::SetPath(o.dataDir);
     if (!o.cameraImage.empty())
@@ -160,13 +161,12 @@ int Run(const ClientOptions& o) {
         float dt;
         if (o.headless) {
             dt = static_cast<float>(o.fixedDt);
-            // Virtual time may race ahead, but not past a server that is still answering: while
-            // requests are in flight a frame lasts at least its real length.
-            if (engine::HttpTransport::Shared().Active() > 0) {
-                std::this_thread::sleep_until(
-                    last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt)));
-            }
-            last = Clock::now();
+            // Virtual time stands still while requests are under way, so an answer arrives at the
+            // same frame on a fast or a slow machine. A peer that hangs holds a frame for at most
+            // kHoldSeconds; the request's own time-outs then end it.
+            constexpr double kHoldSeconds = 30;
+            if (engine::HttpTransport::Shared().Active() > 0)
+                engine::HttpTransport::Shared().WaitForTransfers(kHoldSeconds);
         } else {
             // Real time, paced to the target frame rate (60 until start-up raises it).
             int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;

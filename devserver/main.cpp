@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -59,6 +60,18 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
+bool WritePortFile(const std::string& path, int port) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << port << '\n';
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
+
 HttpServer* running = nullptr;
 extern "C" void OnSignal(int) {
     if (running) running->Stop();
@@ -75,8 +88,11 @@ int main(int argc, char** argv) {
     StorageTarget storage;
     storage.accessKey = Env("KELVARA_S3_ACCESS_KEY");
     storage.secretKey = Env("KELVARA_S3_SECRET_KEY");
+    std::string portFile;
     bool listCodes = false, noSeed = false;
     app.add_option("--port", port, "port to listen on (0 picks a free one)")->capture_default_str();
+    app.add_option("--port-file", portFile,
+                   "write the port it listens on into this file once it accepts requests");
     app.add_option("--host", host, "address to listen on")->capture_default_str();
     app.add_option("--db", dbPath, "SQLite database file (created when missing)")->capture_default_str();
     app.add_option("--content", contentPath, "content pack (JSON)")->capture_default_str();
@@ -147,6 +163,12 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     Log("kelvara-devserver " KELVARA_VERSION " serving http://" + host + ":" + std::to_string(bound) +
         "/api/ (database " + dbPath + ")");
+    // Whoever started this process learns its port from it, never from a listener that merely
+    // answers on a port it guessed. Written whole (rename), so a reader never sees half of it.
+    if (!portFile.empty() && !WritePortFile(portFile, bound)) {
+        Log("cannot write the port file " + portFile);
+        return 1;
+    }
     server.Run();
     running = nullptr;
     Log("stopped");

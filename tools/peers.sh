@@ -11,11 +11,52 @@ sanitizer_env() {
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/tools/sanitizers/ubsan.supp"
 }
 
-free_port() {
-  python3 - <<'PY' 2>/dev/null || echo $((20000 + RANDOM % 20000))
-import socket
-s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
-PY
+# Every peer binds port 0 and reports the port it got: a port picked here and released could be
+# taken by another test before the peer binds it, and a listener that merely answers on it may
+# be someone else's.
+
+# peer_alive PID: the process runs (an exited child stays a zombie until it is waited for).
+peer_alive() { local st; st="$(ps -o stat= -p "$1" 2>/dev/null)" || return 1; [[ $st != Z* ]]; }
+
+# store_start DIR LOG: the object store with its files in DIR, on a port of its own choosing.
+# Sets STORE_PID and STORE_URL.
+store_start() {
+  local dir="$1" logfile="$2" port=""
+  "$ROOT/tools/s3/start.sh" 0 "$dir" >"$logfile" 2>&1 &
+  STORE_PID=$!
+  for _ in $(seq 1 600); do
+    port="$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$logfile" 2>/dev/null | head -n 1)"
+    [ -n "$port" ] && break
+    peer_alive "$STORE_PID" || break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then
+    log "the object store did not start; see $logfile"
+    return 1
+  fi
+  STORE_URL="http://127.0.0.1:$port"
+}
+
+# server_start BINDIR DB LOG PORT [SERVER-OPTIONS...]: the reference server with its database
+# DB; PORT 0 lets it choose (a restart passes the port it had). Appends to LOG. Sets SERVER_PID
+# and SERVER_PORT once the server accepts requests.
+server_start() {
+  local bindir="$1" db="$2" logfile="$3" want="$4"; shift 4
+  local portfile="$db.port"
+  rm -f "$portfile"
+  "$bindir/kelvara-devserver" --port "$want" --port-file "$portfile" --db "$db" "$@" >>"$logfile" 2>&1 &
+  SERVER_PID=$!
+  # Seeding the object store comes before listening and takes seconds on a loaded machine.
+  for _ in $(seq 1 1200); do
+    [ -s "$portfile" ] && break
+    peer_alive "$SERVER_PID" || break
+    sleep 0.05
+  done
+  if [ ! -s "$portfile" ]; then
+    log "the reference server did not start; see $logfile"
+    return 1
+  fi
+  SERVER_PORT="$(cat "$portfile")"
 }
 
 PEER_PIDS=()
@@ -37,39 +78,28 @@ export KELVARA_S3_ACCESS_KEY KELVARA_S3_SECRET_KEY
 
 # peers_start RUNDIR BINDIR: starts the object store, then the reference server, which seeds the
 # demo images into the store before it listens. Exports KELVARA_TEST_S3_URL and
-# KELVARA_TEST_SERVER_URL. Data (database, objects, logs) stays in RUNDIR.
+# KELVARA_TEST_SERVER_URL. Data (database, objects, logs) stays in RUNDIR. The demo images are
+# seeded here once; whoever else uses this store only reads them.
 peers_start() {
   local rundir="$1" bindir="$2"
   mkdir -p "$rundir"
   trap peers_stop EXIT
   trap 'peers_stop; exit 130' INT TERM
   if [ -x "$ROOT/tools/s3/start.sh" ] && [ -d "$ROOT/tools/s3/node_modules" ]; then
-    local s3port; s3port="$(free_port)"
-    "$ROOT/tools/s3/start.sh" "$s3port" "$rundir/s3" >"$rundir/s3.log" 2>&1 &
-    PEER_PIDS+=($!)
-    export KELVARA_TEST_S3_URL="http://127.0.0.1:$s3port"
-    wait_for_port "$s3port" || { log "object store did not start; see $rundir/s3.log"; return 1; }
+    store_start "$rundir/s3" "$rundir/s3.log" || return 1
+    PEER_PIDS+=("$STORE_PID")
+    export KELVARA_TEST_S3_URL="$STORE_URL"
   else
     log "object store not installed (tools/s3): running without images"
   fi
   if [ -x "$bindir/kelvara-devserver" ]; then
-    local port; port="$(free_port)"
-    "$bindir/kelvara-devserver" --port "$port" --db "$rundir/devserver.db" \
-      ${KELVARA_TEST_S3_URL:+--storage-url "$KELVARA_TEST_S3_URL"} >"$rundir/devserver.log" 2>&1 &
-    PEER_PIDS+=($!)
-    export KELVARA_TEST_SERVER_URL="http://127.0.0.1:$port/api/"
-    wait_for_port "$port" || { log "reference server did not start; see $rundir/devserver.log"; return 1; }
+    : >"$rundir/devserver.log"
+    server_start "$bindir" "$rundir/devserver.db" "$rundir/devserver.log" 0 \
+      ${KELVARA_TEST_S3_URL:+--storage-url "$KELVARA_TEST_S3_URL"} || return 1
+    PEER_PIDS+=("$SERVER_PID")
+    export KELVARA_TEST_SERVER_URL="http://127.0.0.1:$SERVER_PORT/api/"
     log "reference server at $KELVARA_TEST_SERVER_URL (log: $rundir/devserver.log)"
   fi
-}
-
-wait_for_port() {
-  local port="$1"
-  for _ in $(seq 1 600); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 peers_test() {

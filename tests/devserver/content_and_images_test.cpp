@@ -1,5 +1,7 @@
 // The content pack's checks, the generated demo images, the request log line and the
 // seeding of the object store.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -124,16 +126,19 @@ TEST(ObjectStoreSeeding, UploadsTheDemoImagesSigned) {
     const ContentPack pack = LoadContentPack(DemoContentPath());
     std::vector<DemoObject> objects = RenderDemoImages(pack);
     objects.resize(3);
-    objects[0].key = "Preconfigured/Avatars/devserver_test_avatar.png";
+    // Keys of its own: the demo's keys are read by the flows running beside this test.
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i].key = "Preconfigured/Avatars/devserver_test_" + std::to_string(::getpid()) + "_" +
+                         std::to_string(i) + ".png";
     std::vector<std::string> lines;
     SeedObjectStore(objects, target, [&](const std::string& l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("seeded 3 objects"));
     EXPECT_THAT(lines[0], ::testing::Not(HasSubstr(secret)));
     httplib::Client client(url);
-    auto listing = client.Get("/kelvara?prefix=Preconfigured/Avatars/devserver_test");
+    auto listing = client.Get("/kelvara?prefix=Preconfigured/Avatars/devserver_test_" + std::to_string(::getpid()));
     ASSERT_TRUE(listing);
-    EXPECT_THAT(listing->body, HasSubstr("devserver_test_avatar.png"));
+    EXPECT_THAT(listing->body, HasSubstr(objects[0].key));
 
     // A store that does not answer is reported, not passed over.
     StorageTarget gone = target;

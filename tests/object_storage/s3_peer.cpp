@@ -1,44 +1,27 @@
 #include "s3_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace kelvara::testing {
 namespace {
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
+// The port the store reports in its log once it listens ("... listening on 127.0.0.1:PORT"):
+// it binds port 0 itself, so no other process can take the port in between.
+int ReportedPort(const std::string& log) {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = "listening on 127.0.0.1:";
+    const size_t at = text.find(mark);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + mark.size());
 }
 
 struct StartedPeer {
@@ -47,22 +30,23 @@ struct StartedPeer {
     std::string url;
 
     StartedPeer() {
-        const int port = FreePort();
         dir = std::filesystem::temp_directory_path() / ("kelvara_s3_" + std::to_string(::getpid()));
         const std::string script = std::string(KELVARA_SOURCE_DIR) + "/tools/s3/start.sh";
-        const std::string portText = std::to_string(port);
+        const std::string log = dir.string() + ".log";
         pid = ::fork();
         if (pid == 0) {
-            const std::string log = dir.string() + ".log";
             if (FILE* f = std::freopen(log.c_str(), "w", stdout)) (void)f;
             ::dup2(STDOUT_FILENO, STDERR_FILENO);
-            ::execl(script.c_str(), script.c_str(), portText.c_str(), dir.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(script.c_str(), script.c_str(), "0", dir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && pid > 0; ++i) {
-            if (Accepts(port)) {
-                url = "http://127.0.0.1:" + portText;
+        for (int i = 0; i < 400 && pid > 0; ++i) {
+            if (const int port = ReportedPort(log); port > 0) {
+                url = "http://127.0.0.1:" + std::to_string(port);
+                return;
+            }
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;  // it ended without listening
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

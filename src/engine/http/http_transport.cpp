@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <mutex>
 #include <unordered_map>
@@ -231,6 +232,21 @@ int HttpTransport::Pump() {
     for (auto& t : done)
         if (t->completion) t->completion(std::move(t->response));
     return static_cast<int>(impl_->transfers.size());
+}
+
+bool HttpTransport::WaitForTransfers(double maxSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
+    while (!impl_->transfers.empty()) {
+        int running = 0;
+        curl_multi_perform(impl_->multi, &running);
+        if (running == 0) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(std::min<long long>(left, 50)), nullptr);
+    }
+    return true;
 }
 
 int HttpTransport::Active() const {

@@ -32,6 +32,11 @@ public:
     // Moves transfers on and runs finished completions; returns how many are still running.
     int Pump();
     int Active() const;
+    // Blocks until no transfer is still under way, or until maxSeconds of real time have passed;
+    // true when none is. The finished ones complete from the next Pump(), as always. Lets a run on
+    // virtual time hold its clock while the network answers, so the answer arrives at the same
+    // frame however fast the machine or the peer is.
+    bool WaitForTransfers(double maxSeconds);
 
     void SetDefaultTimeouts(const HttpTimeouts& timeouts);
     const HttpTimeouts& DefaultTimeouts() const;

@@ -1,11 +1,13 @@
 #include "engine/ui/input_script.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/input/event_system.h"
 #include "engine/render/rich_text.h"
@@ -178,6 +180,12 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
             c.args = {t};
         } else if (n == "screenshot") {
             if (toks.size() != 1 || !SafeFileName(toks[0])) return fail("screenshot needs a plain file NAME");
+            c.args = toks;
+        } else if (n == "signal") {
+            double v = 0;
+            if (toks.empty() || toks.size() > 2 || !SafeFileName(toks[0]) ||
+                (toks.size() == 2 && (!IsNumber(toks[1], &v) || v <= 0)))
+                return fail("signal needs a plain NAME [TIMEOUT]");
             c.args = toks;
         } else {
             return fail("unknown command " + Quote(n));
@@ -352,11 +360,44 @@ bool InputScript::Step(const Command& c) {
         return true;
     }
 
+    if (n == "signal") return Signal(c);
+
     if (n == "quit") {
         status_ = Status::Passed;
         return true;
     }
     return Fail("unknown command");
+}
+
+// Hands control to the program that runs the client: NAME.signal appears in the signal folder
+// and the whole client holds, on real time, until that program removes it. Engine time stands
+// still meanwhile, so what the other side does (stopping a server, say) happens at the same
+// point of the script however fast the client runs.
+bool InputScript::Signal(const Command& c) {
+    namespace fs = std::filesystem;
+    const double limit = c.args.size() > 1 ? std::strtod(c.args[1].c_str(), nullptr) : 60.0;
+    const fs::path dir = signalDir_.empty() ? fs::path(screenshotDir_) : fs::path(signalDir_);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = dir / (c.args[0] + ".signal");
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << name_ << ":" << c.line << "\n";
+        if (!out.flush()) return Fail("could not write " + Quote(file.string()));
+    }
+    Log::Info("Signal " + c.args[0]);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(limit));
+    while (fs::exists(file, ec)) {
+        if (Clock::now() >= deadline) {
+            fs::remove(file, ec);
+            const std::string limitText = c.args.size() > 1 ? c.args[1] : std::string("60");
+            return Fail("nobody answered " + Quote(c.args[0]) + " within " + limitText + " s of real time");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void InputScript::Hook() {

@@ -41,6 +41,8 @@ public:
 
     void SetCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
     void SetScreenshotDir(std::string dir) { screenshotDir_ = std::move(dir); }
+    // Where "signal" leaves its files; the screenshot folder unless set.
+    void SetSignalDir(std::string dir) { signalDir_ = std::move(dir); }
     // How long tap/type/drag wait for their object and expect-* for their match (seconds).
     void SetDefaultTimeout(double seconds) { timeout_ = seconds; }
 
@@ -64,6 +66,7 @@ private:
     SceneObject* FindObject(const std::string& path) const;
     // One step of the current command; true when it is done.
     bool Step(const Command& c);
+    bool Signal(const Command& c);
 
     std::string name_;
     std::vector<Command> commands_;
@@ -72,6 +75,7 @@ private:
     std::string failure_;
     Callbacks callbacks_;
     std::string screenshotDir_ = ".";
+    std::string signalDir_;
     double timeout_ = 10;
     // State of the running command.
     bool started_ = false;

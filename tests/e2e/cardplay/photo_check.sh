@@ -15,26 +15,17 @@ cleanup() {
   [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() {
-  for _ in $(seq 1 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done
-  echo "photo_check: nothing listens on port $1" >&2; return 1
-}
 fail() { echo "photo_check: $*" >&2; exit 1; }
-# The local object store's own credentials, unless the caller has others.
-: "${KELVARA_S3_ACCESS_KEY:=S3RVER}"
-: "${KELVARA_S3_SECRET_KEY:=S3RVER}"
-export KELVARA_S3_ACCESS_KEY KELVARA_S3_SECRET_KEY
+log() { printf 'photo_check: %s\n' "$*" >&2; }
+ROOT="$root"
+source "$root/tools/peers.sh"
 
-s3port="$(free_port)"
-"$root/tools/s3/start.sh" "$s3port" "$work/s3" >"$work/s3.log" 2>&1 &
-pids+=($!)
-wait_port "$s3port"
-port="$(free_port)"
-"$bin/kelvara-devserver" --port "$port" --db "$work/devserver.db" --storage-url "http://127.0.0.1:$s3port" \
-  >"$work/devserver.log" 2>&1 &
-pids+=($!)
-wait_port "$port"
+store_start "$work/s3" "$work/s3.log" || fail "no object store"
+pids+=("$STORE_PID")
+s3port="${STORE_URL##*:}"
+server_start "$bin" "$work/devserver.db" "$work/devserver.log" 0 --storage-url "$STORE_URL" || fail "no reference server"
+pids+=("$SERVER_PID")
+port="$SERVER_PORT"
 
 mkdir -p "$shots/cardplay_photo_card"
 IFS=':' read -r -a scripts <<<"$script"
