@@ -17,8 +17,12 @@ usage() {
   cat <<USAGE
 usage: ./kelvara.sh COMMAND [ARGS...]
   run [CLIENT-OPTIONS]   build (optimised), start the object store and the reference server
-                         on loopback, seed the demo and start the client against them
+                         on loopback, seed the demo and start the client against them; without
+                         a display it plays the guided demo and saves a screenshot of each screen
   test [CTEST-ARGS]      build with sanitizers, start the peers and run every test
+  test release [CTEST-ARGS]
+                         build the optimised programs and run the scripted flows (ctest -L e2e)
+                         on them, so the flows are known to mean the same on both builds
   build [release|test]   install what is missing and build only
 USAGE
 }
@@ -55,14 +59,14 @@ ensure_npm_peer() {
 
 job_count() { echo "${KELVARA_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
-build_tree() { # build_tree DIR TYPE SANITIZE
-  local dir="$1" type="$2" san="$3"; shift 3
+build_tree() { # build_tree DIR TYPE SANITIZE TARGET [CMAKE-OPTIONS...]
+  local dir="$1" type="$2" san="$3" target="$4"; shift 4
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKELVARA_SANITIZE="$san" "$@" >/dev/null
-  cmake --build "$ROOT/$dir" -j "$(job_count)"
+  cmake --build "$ROOT/$dir" -j "$(job_count)" --target "$target"
 }
 
-build_test() { build_tree build Debug ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"; }
-build_release() { build_tree build-release Release OFF; }
+build_test() { build_tree build Debug ON all -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"; }
+build_release() { build_tree build-release Release OFF "${1:-all}"; }
 
 # Peers: the object store and the reference server, on free loopback ports.
 source "$ROOT/tools/peers.sh"
@@ -71,12 +75,19 @@ cmd="${1:-}"
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
-    ensure_packages; ensure_npm_peer; build_release
+    ensure_packages; ensure_npm_peer; build_release kelvara_programs
     peers_run "$ROOT/build-release" "$@"
     ;;
   test)
-    ensure_packages; ensure_npm_peer; build_test
-    peers_test "$ROOT/build" "$@"
+    ensure_packages; ensure_npm_peer
+    if [ "${1:-}" = release ]; then
+      shift
+      build_release kelvara_programs
+      peers_test "$ROOT/build-release" -L e2e "$@"
+    else
+      build_test
+      peers_test "$ROOT/build" "$@"
+    fi
     ;;
   build)
     ensure_packages; ensure_npm_peer

@@ -1,6 +1,11 @@
 #include "engine/ui/input_script.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/services/log.h"
 #include "engine/ui/input_field.h"
@@ -34,6 +39,10 @@ TEST(InputScriptParseTest, RejectsLinesThatAreNotCommands) {
         {"screenshot ../escape", "s.txt:1: screenshot needs a plain file NAME"},
         {"screenshot /tmp/x", "s.txt:1: screenshot needs a plain file NAME"},
         {"screenshot a b", "s.txt:1: screenshot needs a plain file NAME"},
+        {"signal server-stop 30", ""},
+        {"signal", "s.txt:1: signal needs a plain NAME [TIMEOUT]"},
+        {"signal ../up", "s.txt:1: signal needs a plain NAME [TIMEOUT]"},
+        {"signal go 0", "s.txt:1: signal needs a plain NAME [TIMEOUT]"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -180,6 +189,40 @@ TEST_F(InputScriptTest, FailuresSayWhatWasExpectedAndWhatWasFound) {
     canvas->Find("Plus")->SetActive(true);
     Run(*s);
     EXPECT_EQ(s->status(), InputScript::Status::Passed) << s->failure();
+}
+
+TEST_F(InputScriptTest, SignalHoldsTheClientUntilTheRunnerAnswers) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kelvara_signal_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    auto s = Make("tap Canvas/Plus\nsignal server-stop\ntap Canvas/Plus\n");
+    s->SetSignalDir(dir.string());
+    // The runner's side: sees the signal, checks the script has not gone on, answers.
+    std::atomic<int> clicksSeen{-1};
+    std::thread runner([&] {
+        const auto file = dir / "server-stop.signal";
+        for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the client must not move meanwhile
+        clicksSeen = clicks;
+        std::filesystem::remove(file);
+    });
+    Run(*s);
+    runner.join();
+    EXPECT_EQ(s->status(), InputScript::Status::Passed) << s->failure();
+    EXPECT_EQ(clicksSeen, 1);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "server-stop.signal"));
+
+    // Nobody answers: the script fails, and leaves no signal behind.
+    auto unanswered = Make("signal nobody 0.2\n");
+    unanswered->SetSignalDir(dir.string());
+    Run(*unanswered);
+    EXPECT_EQ(unanswered->status(), InputScript::Status::Failed);
+    EXPECT_EQ(unanswered->failure(),
+              "test.script:1: signal: nobody answered \"nobody\" within 0.2 s of real time");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nobody.signal"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(InputScriptTest, DragMovesOverSeveralFrames) {
