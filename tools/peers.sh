@@ -113,7 +113,9 @@ peers_test() {
 }
 
 # peers_run BUILD [CLIENT-OPTIONS]: the client against fresh peers, in a window when a display
-# is there, else headless with screenshots; the peers stop when the client ends.
+# is there; else headless, playing the guided demo (tools/demo/tour.script) unless a script or
+# a time limit is given, with a numbered screenshot of each screen and an overview sheet of
+# them all. The peers stop when the client ends.
 peers_run() {
   local build="$1"; shift
   local rundir="$build/run"
@@ -121,19 +123,36 @@ peers_run() {
   local args=()
   [ -n "${KELVARA_TEST_SERVER_URL:-}" ] && args+=(--server-url "$KELVARA_TEST_SERVER_URL")
   [ -n "${KELVARA_TEST_S3_URL:-}" ] && args+=(--storage-url "$KELVARA_TEST_S3_URL")
+  local shots="$rundir/screenshots" tour=""
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    mkdir -p "$rundir/screenshots"
-    log "no display: running headless, screenshots in $rundir/screenshots"
-    args+=(--headless --screenshot-dir "$rundir/screenshots")
-    # Without a script of its own the headless client would run forever on virtual time.
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    args+=(--headless --screenshot-dir "$shots" --log-file "$rundir/client.log")
     case " $* " in
-      *" --script "*|*" --quit-after "*) ;;
-      *) args+=(--quit-after "${KELVARA_RUN_SECONDS:-60}") ;;
+      *" --script "*|*" --quit-after "*) log "no display: running headless, screenshots in $shots" ;;
+      *)
+        tour="$ROOT/tools/demo/tour.script"
+        "$build/bin/kelvara-tool" demo-photo "$rundir/demo-photo.png"
+        args+=(--script "$tour" --camera-image "$rundir/demo-photo.png")
+        # The demo's photo goes to the run's folder, not to the player's pictures.
+        export XDG_PICTURES_DIR="$rundir/Pictures"
+        log "no display: playing the guided demo headless (join, a profile, a card of each kind)"
+        ;;
     esac
   fi
   log "challenge codes: $("$build/bin/kelvara-devserver" --list-codes | cut -f1 | tr '\n' ' ')"
   local rc=0
   "$build/bin/kelvara" --data-dir "$rundir/data" "${args[@]}" "$@" || rc=$?
   peers_stop
+  if [ -n "$tour" ]; then
+    local pictures=("$shots"/*.png)
+    if [ -e "${pictures[0]}" ]; then
+      log "the demo's screens, in order:"
+      for p in "${pictures[@]}"; do printf '  %s\n' "$p" >&2; done
+      "$build/bin/kelvara-tool" contact-sheet "$rundir/overview.png" "${pictures[@]}" >/dev/null &&
+        log "all of them on one sheet: $rundir/overview.png"
+    fi
+    [ $rc -eq 0 ] || log "the demo stopped early (exit $rc); its log: $rundir/client.log"
+  fi
   return $rc
 }

@@ -5,7 +5,8 @@
 # SCRIPT may be several scripts joined by ":": the client runs once per script, in turn, with
 # the same data folder (a later start of the same installation). A script stops or starts the
 # reference server with "signal server-stop" / "signal server-start": the client waits, on real
-# time, until this runner has done it.
+# time, until this runner has done it. With KELVARA_FLOW_CLEAN_LOG=1 a client that logs an error
+# or a warning fails the flow, even when its script passed.
 set -euo pipefail
 bin="$1" flow="$2" script="$3" shots="$4"
 shift 4
@@ -47,14 +48,19 @@ stop_server() {
 }
 start_server
 
+# Photos the flows take stay with the flow, out of the pictures folder of whoever runs it.
+export XDG_PICTURES_DIR="$work/Pictures"
 signals="$work/signals"
 mkdir -p "$shots/$flow" "$signals"
 rc=0
 IFS=':' read -r -a scripts <<<"$script"
+run=0
 for one in "${scripts[@]}"; do
+  run=$((run + 1))
+  clientlog="$work/client-$run.log"
   "$bin/kelvara" --headless --data-dir "$work/data" --server-url "http://127.0.0.1:$port/api/" \
     --storage-url "$KELVARA_TEST_S3_URL" --script "$one" --screenshot-dir "$shots/$flow" \
-    --signal-dir "$signals" "$@" &
+    --signal-dir "$signals" --log-file "$clientlog" "$@" &
   client=$!
   # The client holds still while a signal file exists; removing it lets the script go on.
   while peer_alive "$client"; do
@@ -71,6 +77,12 @@ for one in "${scripts[@]}"; do
   done
   wait "$client" || rc=$?
   [ $rc -ne 0 ] && break
+  if [ "${KELVARA_FLOW_CLEAN_LOG:-}" = 1 ] && grep -qE '^\[(error|warning)\]' "$clientlog"; then
+    log "$(basename "$one") passed, but the client logged what a player would read as a fault:"
+    grep -E '^\[(error|warning)\]' "$clientlog" >&2
+    rc=1
+    break
+  fi
   [ -n "$server_pid" ] || start_server
 done
 if [ $rc -ne 0 ]; then
