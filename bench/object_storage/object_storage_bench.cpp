@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -48,12 +49,13 @@ void SignGet(benchmark::State& state, dravel::SigningForm form, const char* serv
 void BM_SignGet(benchmark::State& state) {
     SignGet(state, dravel::SigningForm::Default, "kelvara");
 }
-BENCHMARK(BM_SignGet);
+// Best of five, as botocore's figure is, so that a busy machine moves both alike.
+BENCHMARK(BM_SignGet)->Repetitions(5);
 
 void BM_SignGetStandardS3(benchmark::State& state) {
     SignGet(state, dravel::SigningForm::StandardS3, "s3");
 }
-BENCHMARK(BM_SignGetStandardS3);
+BENCHMARK(BM_SignGetStandardS3)->Repetitions(5);
 
 // Signings per second of botocore's S3 signer on the same GET, or 0 when no python3 here has it.
 double BotocoreSigningsPerSecond(const char* service) {
@@ -162,7 +164,13 @@ BENCHMARK(BM_GetTextureMiss)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Factor(r.time_unit);
+        // The fastest repetition of each benchmark; aggregates are only printed.
+        for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const double ns = r.GetAdjustedRealTime() * Factor(r.time_unit);
+            auto [it, added] = ns_.emplace(r.run_name.function_name, ns);
+            if (!added) it->second = std::min(it->second, ns);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
