@@ -10,7 +10,7 @@ DEB_PACKAGES=(
   libcurl4-openssl-dev libsimdjson-dev libboost1.81-dev libboost-json1.81-dev
   libpugixml-dev libssl-dev zlib1g-dev libzxing-dev libicu-dev libfmt-dev libcli11-dev
   libcpp-httplib-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev python3 python3-botocore
 )
 
 usage() {

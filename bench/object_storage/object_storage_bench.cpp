@@ -1,10 +1,13 @@
-// Signing requests per second (against one bare HMAC as the reference), and GetTexture of a key
-// in the memory cache against a cache miss that downloads from the object store on loopback.
+// Signing requests per second (against one bare HMAC as the reference, and against botocore's S3
+// signer on the same GET in the same run when python3-botocore is installed), and GetTexture of a
+// key in the memory cache against a cache miss that downloads from the object store on loopback.
 // The miss needs an object store: $KELVARA_TEST_S3_URL, or one started from tools/s3.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -28,18 +31,48 @@ void BM_HmacReference(benchmark::State& state) {
 }
 BENCHMARK(BM_HmacReference);
 
-void BM_SignGet(benchmark::State& state) {
-    AWS4RequestSigner signer("S3RVER", "S3RVER");
+constexpr const char* kGetUrl = "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/avatar 07.png";
+// The same URL as botocore is given it: it sends keys escaped already.
+constexpr const char* kGetUrlEscaped = "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/avatar%2007.png";
+
+void SignGet(benchmark::State& state, dravel::SigningForm form, const char* service) {
+    AWS4RequestSigner signer("S3RVER", "S3RVER", form);
     signer.SetFixedTime(std::chrono::system_clock::time_point{} + std::chrono::hours(480000));
     for (auto _ : state) {
-        engine::HttpRequestMessage r{
-            "GET", "http://127.0.0.1:4569/kelvara/Preconfigured/Avatars/avatar 07.png", {}, ""};
-        signer.Sign(r, "kelvara", "us-east-1");
+        engine::HttpRequestMessage r{"GET", kGetUrl, {}, ""};
+        signer.Sign(r, service, "us-east-1");
         benchmark::DoNotOptimize(r.headers.back().second.data());
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SignGet);
+
+void BM_SignGet(benchmark::State& state) {
+    SignGet(state, dravel::SigningForm::Default, "kelvara");
+}
+// Best of five, as botocore's figure is, so that a busy machine moves both alike.
+BENCHMARK(BM_SignGet)->Repetitions(5);
+
+void BM_SignGetStandardS3(benchmark::State& state) {
+    SignGet(state, dravel::SigningForm::StandardS3, "s3");
+}
+BENCHMARK(BM_SignGetStandardS3)->Repetitions(5);
+
+// Signings per second of botocore's S3 signer on the same GET, or 0 when no python3 here has it.
+double BotocoreSigningsPerSecond(const char* service) {
+    const std::string script =
+        std::string(KELVARA_SOURCE_DIR) + "/bench/object_storage/botocore_sign_rate.py";
+    for (const char* python : {"python3", "/usr/bin/python3"}) {
+        const std::string command = std::string(python) + " '" + script + "' '" + kGetUrlEscaped + "' " +
+                                    service + " us-east-1 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) continue;
+        char buf[64] = {};
+        const size_t n = fread(buf, 1, sizeof buf - 1, pipe);
+        if (pclose(pipe) != 0 || n == 0) continue;
+        return std::atof(buf);
+    }
+    return 0;
+}
 
 void BM_SignPut64KiB(benchmark::State& state) {
     AWS4RequestSigner signer("S3RVER", "S3RVER");
@@ -131,7 +164,13 @@ BENCHMARK(BM_GetTextureMiss)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Factor(r.time_unit);
+        // The fastest repetition of each benchmark; aggregates are only printed.
+        for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const double ns = r.GetAdjustedRealTime() * Factor(r.time_unit);
+            auto [it, added] = ns_.emplace(r.run_name.function_name, ns);
+            if (!added) it->second = std::min(it->second, ns);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -142,7 +181,22 @@ public:
         };
         if (ns_.count("BM_SignGet"))
             std::cout << "signed GET requests per second: " << 1e9 / ns_["BM_SignGet"] << "\n";
+        if (ns_.count("BM_SignGetStandardS3"))
+            std::cout << "signed GET requests per second, standard S3 form: "
+                      << 1e9 / ns_["BM_SignGetStandardS3"] << "\n";
         ratio("BM_SignGet", "BM_HmacReference");
+        if (ns_.count("BM_SignGet") || ns_.count("BM_SignGetStandardS3")) {
+            const double botocore = BotocoreSigningsPerSecond("kelvara");
+            if (botocore <= 0) {
+                std::cout << "botocore: not installed (python3-botocore), no comparison\n";
+            } else {
+                std::cout << "botocore's S3 signer, same GET: " << botocore << " per second\n";
+                for (const char* name : {"BM_SignGet", "BM_SignGetStandardS3"})
+                    if (ns_.count(name))
+                        std::cout << name << " / botocore = " << 1e9 / ns_[name] / botocore
+                                  << " x (goal: 25 x)\n";
+            }
+        }
         ratio("BM_GetTextureMiss", "BM_GetTextureCached");
     }
 

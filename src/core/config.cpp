@@ -72,7 +72,7 @@ void Config::ApplyOverrides() {
                 *url = backend.WebApiBaseUrl + url->substr(configured.size());
     }
     if (!o.storageUrl.empty())
-        objectStorage_->Host = WithTrailingSlash(o.storageUrl) + objectStorage_->Bucket + "/";
+        objectStorage_->Host = objectStorage_->HostForEndpoint(o.storageUrl);
     if (!o.accessKey.empty()) objectStorage_->AccessKey = o.accessKey;
     if (!o.secretKey.empty()) objectStorage_->SecretKey = o.secretKey;
 }

@@ -15,6 +15,15 @@ namespace {
 constexpr const char* kLangKey = "lang";
 }
 
+std::string ObjectStorageConfigModel::HostForEndpoint(std::string_view endpoint) const {
+    std::string base(endpoint);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (!VirtualHostedStyle) return base + "/" + Bucket + "/";
+    const auto scheme = base.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    return base.substr(0, hostStart) + Bucket + "." + base.substr(hostStart) + "/";
+}
+
 std::string LanguageKey(LanguageCode code) {
     switch (code) {
         case LanguageCode::En:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/async/task.h"
@@ -51,10 +52,19 @@ struct ObjectStorageConfigModel {
     std::string SecretKey;  // deployment value
     std::string Host;       // base URL of the bucket, ending in "/"
     std::string Region = "fra1";
+    // Sign as standard S3 services expect (service "s3", path and query encoded once) instead of the
+    // form of the default store, which takes the bucket as the service name.
+    bool StandardS3Signing = false;
+    // An endpoint given on the command line addresses the bucket in the host name
+    // (https://BUCKET.endpoint/) instead of in the path (https://endpoint/BUCKET/).
+    bool VirtualHostedStyle = false;
+
+    // The base URL of the bucket at an endpoint ("http://127.0.0.1:4569"), in the addressing style set.
+    std::string HostForEndpoint(std::string_view endpoint) const;
 };
 BOOST_DESCRIBE_STRUCT(ObjectStorageConfigModel, (),
                       (UserGeneratedPath, PhotosPath, AvatarsPath, CardIllustrationsPath, CompanyLogosPath,
-                       Bucket, AccessKey, SecretKey, Host, Region))
+                       Bucket, AccessKey, SecretKey, Host, Region, StandardS3Signing, VirtualHostedStyle))
 
 enum class LanguageCode : int32_t { SystemDefault = 0, En = 1, De = 2, Zh = 3 };
 BOOST_DESCRIBE_ENUM(LanguageCode, SystemDefault, En, De, Zh)

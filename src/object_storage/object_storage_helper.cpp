@@ -80,6 +80,7 @@ ObjectStorageSettings ObjectStorageSettings::FromConfig(const kelvara::core::Obj
     s.SecretKey = c.SecretKey;
     s.Host = c.Host;
     s.Region = c.Region;
+    s.StandardS3Signing = c.StandardS3Signing;
     return s;
 }
 
@@ -97,18 +98,24 @@ void ObjectStorageHelper::Init() {
 }
 
 void ObjectStorageHelper::Init(ObjectStorageSettings settings, engine::HttpTransport* transport) {
-    auto signer = std::make_unique<AWS4RequestSigner>(settings.AccessKey, settings.SecretKey);
+    auto signer = std::make_unique<AWS4RequestSigner>(
+        settings.AccessKey, settings.SecretKey,
+        settings.StandardS3Signing ? SigningForm::StandardS3 : SigningForm::Default);
     settings_ = std::move(settings);
     signer_ = std::move(signer);
     http_ = std::make_unique<engine::HttpClient>(transport ? *transport : engine::HttpTransport::Shared());
     textureCache_.reserve(kTextureCacheCapacity);
 }
 
+std::string_view ObjectStorageHelper::SigningService() const {
+    return settings_.StandardS3Signing ? std::string_view("s3") : std::string_view(settings_.Bucket);
+}
+
 engine::Task<engine::HttpResponse> ObjectStorageHelper::Send(std::string method, std::string url,
                                                              std::string body) {
     if (!signer_) throw std::logic_error("ObjectStorageHelper used before Init");
     engine::HttpRequestMessage request{std::move(method), std::move(url), {}, std::move(body)};
-    signer_->Sign(request, settings_.Bucket, settings_.Region);
+    signer_->Sign(request, SigningService(), settings_.Region);
     engine::HttpResponse response = co_await http_->SendAsync(std::move(request));
     ThrowOnConnectionError(response);
     co_return response;

@@ -43,6 +43,8 @@ struct ObjectStorageSettings {
     std::string SecretKey;
     std::string Host;  // base URL of the bucket, ending in "/"; request URL = Host + key
     std::string Region = "fra1";
+    // The standard S3 signing form with the service name "s3"; otherwise the bucket is the service name.
+    bool StandardS3Signing = false;
 
     // On-disk cache: "cache/" below the persistent folder (or below persistentFolder when set).
     std::string cacheFolder = "cache/";
@@ -66,6 +68,8 @@ public:
     void Init(ObjectStorageSettings settings, engine::HttpTransport* transport = nullptr);
     bool IsInitialized() const { return signer_ != nullptr; }
     const ObjectStorageSettings& Settings() const { return settings_; }
+    // The service name of the credential scope.
+    std::string_view SigningService() const;
 
     engine::Task<bool> PutObject(std::vector<std::uint8_t> content, std::string path);
     engine::Task<std::vector<std::string>> ListObjects(std::string prefix);

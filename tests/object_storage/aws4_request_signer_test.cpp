@@ -1,6 +1,8 @@
 #include "object_storage/aws4_request_signer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -325,6 +327,240 @@ TEST(AWS4RequestSigner, RejectsBadArgumentsBeforeTouchingTheRequest) {
     } catch (const dravel::ArgumentNullError& e) {
         EXPECT_EQ(e.ParamName(), "request");
     }
+}
+
+// A request for botocore's S3 signer: the object key as botocore puts it into a URL itself, and
+// the URI as the client builds it (the key appended as it is, or already percent-encoded).
+struct StandardCase {
+    StandardCase(std::string name, std::string method, std::string endpoint, std::string basePath,
+                 std::string key, std::string clientUri,
+                 std::vector<std::pair<std::string, std::string>> params = {},
+                 engine::HttpHeaders headers = {}, engine::HttpHeaders contentHeaders = {},
+                 std::string body = {}, std::string region = "us-east-1")
+        : name(std::move(name)),
+          method(std::move(method)),
+          endpoint(std::move(endpoint)),
+          basePath(std::move(basePath)),
+          key(std::move(key)),
+          clientUri(std::move(clientUri)),
+          params(std::move(params)),
+          headers(std::move(headers)),
+          contentHeaders(std::move(contentHeaders)),
+          body(std::move(body)),
+          region(std::move(region)) {}
+    std::string name;
+    std::string method;
+    std::string endpoint;  // scheme and authority
+    std::string basePath;  // "/kelvara/" path-style, "/" virtual-hosted
+    std::string key;       // decoded
+    std::string clientUri;
+    std::vector<std::pair<std::string, std::string>> params;  // decoded query items
+    engine::HttpHeaders headers;                              // signed ones
+    engine::HttpHeaders contentHeaders;                       // sent, not signed
+    std::string body;
+    std::string region;
+};
+
+struct BotocoreResult {
+    bool available = false;
+    std::vector<std::string> lines;
+};
+
+// Runs botocore over the cases; not available when no python3 here imports it.
+BotocoreResult BotocoreAuthorizations(const std::vector<StandardCase>& cases) {
+    BotocoreResult result;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kelvara_s3_cases_" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream out(file);
+        out << "[";
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const auto& c = cases[i];
+            std::string hex;
+            for (unsigned char ch : c.body) {
+                char b[3];
+                std::snprintf(b, sizeof b, "%02x", ch);
+                hex += b;
+            }
+            out << (i ? "," : "") << "{\"method\":" << JsonString(c.method)
+                << ",\"endpoint\":" << JsonString(c.endpoint) << ",\"basePath\":" << JsonString(c.basePath)
+                << ",\"key\":" << JsonString(c.key)
+                << ",\"service\":\"s3\",\"region\":" << JsonString(c.region)
+                << ",\"time\":\"20240517T093005Z\",\"accessKey\":\"AKIDEXAMPLE\""
+                << ",\"secretKey\":\"wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY\",\"bodyHex\":\"" << hex
+                << "\",\"params\":[";
+            for (size_t p = 0; p < c.params.size(); ++p)
+                out << (p ? "," : "") << "[" << JsonString(c.params[p].first) << ","
+                    << JsonString(c.params[p].second) << "]";
+            out << "],\"headers\":[";
+            for (size_t h = 0; h < c.headers.size(); ++h)
+                out << (h ? "," : "") << "[" << JsonString(c.headers[h].first) << ","
+                    << JsonString(c.headers[h].second) << "]";
+            out << "]}";
+        }
+        out << "]";
+    }
+    const std::string script = std::string(KELVARA_SOURCE_DIR) + "/tests/object_storage/botocore_oracle.py";
+    // The Debian package serves the system's python3; another python3 may come first on the path.
+    for (const char* python : {"python3", "/usr/bin/python3"}) {
+        const std::string command = std::string(python) + " '" + script + "' '" + file.string() + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) continue;
+        std::string all;
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, pipe)) all.append(buf, n);
+        const int status = pclose(pipe);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 127) continue;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "botocore oracle failed: " << all;
+        result.available = true;
+        std::istringstream in(all);
+        for (std::string line; std::getline(in, line);) result.lines.push_back(line);
+        break;
+    }
+    std::filesystem::remove(file);
+    return result;
+}
+
+TEST(AWS4RequestSigner, StandardS3FormAgreesWithBotocore) {
+    const std::string local = "http://127.0.0.1:4569";
+    std::string binary;
+    for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+    const std::vector<StandardCase> cases = {
+        {"blanks", "GET", local, "/kelvara/", "My Photos/pic 1.jpg", local + "/kelvara/My Photos/pic 1.jpg"},
+        {"umlauts", "GET", local, "/kelvara/",
+         "\xC3\x9C"
+         "ber/Gr\xC3\xBC\xC3\x9F"
+         "e.png",
+         local + "/kelvara/\xC3\x9C"
+                 "ber/Gr\xC3\xBC\xC3\x9F"
+                 "e.png"},
+        {"plus signs", "GET", local, "/kelvara/", "a+b/c+d.png", local + "/kelvara/a+b/c+d.png"},
+        {"tildes", "GET", local, "/kelvara/", "~user/x~y.png", local + "/kelvara/~user/x~y.png"},
+        {"trailing slash", "PUT", local, "/kelvara/", "UserGenerated/Photos/",
+         local + "/kelvara/UserGenerated/Photos/"},
+        {"the URI's own escapes kept", "GET", local, "/kelvara/", "a b+c~.png",
+         local + "/kelvara/a%20b%2Bc%7e.png"},
+        {"the client's listing",
+         "GET",
+         local,
+         "/kelvara",
+         "",
+         local + "/kelvara?prefix=UserGenerated%2FPhotos%2F",
+         {{"prefix", "UserGenerated/Photos/"}}},
+        {"a comma inside a query value",
+         "GET",
+         local,
+         "/kelvara/",
+         "",
+         local + "/kelvara/?list-type=2&prefix=Photos/a,b",
+         {{"list-type", "2"}, {"prefix", "Photos/a,b"}}},
+        {"query names repeated and unsorted",
+         "GET",
+         local,
+         "/kelvara/",
+         "",
+         local + "/kelvara/?z=1&a=x y&a=b~c&e=",
+         {{"z", "1"}, {"a", "x y"}, {"a", "b~c"}, {"e", ""}}},
+        {"put with a body, content type sent unsigned",
+         "PUT",
+         local,
+         "/kelvara/",
+         "UserGenerated/Photos/1/2/x.jpg",
+         local + "/kelvara/UserGenerated/Photos/1/2/x.jpg",
+         {},
+         {},
+         {{"Content-Type", "image/jpeg"}},
+         binary},
+        {"header values with blank runs",
+         "DELETE",
+         local,
+         "/kelvara/",
+         "old one.png",
+         local + "/kelvara/old one.png",
+         {},
+         {{"X-Amz-Meta-Note", "  two  words \t here "}, {"x-amz-meta-b", "1"}}},
+        {"virtual-hosted over https",
+         "GET",
+         "https://kelvara.storage.example",
+         "/",
+         "Preconfigured/Avatars/a b.png",
+         "https://kelvara.storage.example/Preconfigured/Avatars/a b.png",
+         {},
+         {},
+         {},
+         "",
+         "fra1"},
+    };
+    const BotocoreResult oracle = BotocoreAuthorizations(cases);
+    if (!oracle.available)
+        GTEST_SKIP()
+            << "python3-botocore is not installed: the standard S3 form is not checked against botocore";
+    ASSERT_EQ(oracle.lines.size(), cases.size());
+
+    AWS4RequestSigner signer("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY",
+                             dravel::SigningForm::StandardS3);
+    signer.SetFixedTime(kTime);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        engine::HttpHeaders headers = c.headers;
+        headers.insert(headers.end(), c.contentHeaders.begin(), c.contentHeaders.end());
+        engine::HttpRequestMessage r{c.method, c.clientUri, headers, c.body};
+        signer.Sign(r, "s3", c.region);
+        std::istringstream line(oracle.lines[i]);
+        std::string authorization, payloadHash, path;
+        std::getline(line, authorization, '\t');
+        std::getline(line, payloadHash, '\t');
+        std::getline(line, path);
+        EXPECT_EQ(HeaderValue(r, "Authorization"), authorization) << c.name;
+        EXPECT_EQ(HeaderValue(r, "x-amz-content-sha256"), payloadHash) << c.name;
+        // What is sent is what was signed, in the form botocore sends.
+        EXPECT_EQ(dravel::ParseRequestUriView(r.uri).path, path) << c.name;
+    }
+}
+
+TEST(AWS4RequestSigner, StandardS3FormEncodesOnce) {
+    // Independent of botocore: the canonical path, query and headers of the standard form.
+    engine::HttpRequestMessage r{
+        "GET",
+        dravel::NormalizeUri("http://h/kelvara/My Photos/a%20b+c~%7E\xC3\xBC/?v=2,1&prefix=a/b"),
+        {{"Host", "h"}, {"X-Inner", " a   b "}, {"x-amz-date", "20240517T093005Z"}},
+        ""};
+    std::string signedHeaders;
+    EXPECT_EQ(
+        AWS4RequestSigner::GetCanonicalRequest(r, "HASH", &signedHeaders, dravel::SigningForm::StandardS3),
+        "GET\n"
+        "/kelvara/My%20Photos/a%20b%2Bc~~%C3%BC/\n"
+        "prefix=a%2Fb&v=2%2C1\n"
+        "host:h\n"
+        "x-amz-date:20240517T093005Z\n"
+        "x-inner:a b\n"
+        "\n"
+        "host;x-amz-date;x-inner\n"
+        "HASH");
+    EXPECT_EQ(AWS4RequestSigner::StandardS3Uri(r.uri),
+              "http://h/kelvara/My%20Photos/a%20b%2Bc~~%C3%BC/?prefix=a%2Fb&v=2%2C1");
+    EXPECT_EQ(AWS4RequestSigner::GetCanonicalQueryParams(r, dravel::SigningForm::StandardS3),
+              "prefix=a%2Fb&v=2%2C1");
+
+    // A given payload header is what a standard service checks, so it is signed as it is.
+    AWS4RequestSigner signer("S3RVER", "S3RVER", dravel::SigningForm::StandardS3);
+    signer.SetFixedTime(kTime);
+    engine::HttpRequestMessage put{
+        "PUT", "http://h/kelvara/a b.txt", {{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}}, "abc"};
+    signer.Sign(put, "s3", "us-east-1");
+    EXPECT_EQ(put.uri, "http://h/kelvara/a%20b.txt");
+    engine::HttpRequestMessage unsignedCopy = put;
+    std::erase_if(unsignedCopy.headers, [](auto& h) { return h.first == "Authorization"; });
+    const std::string canonical = AWS4RequestSigner::GetCanonicalRequest(
+        unsignedCopy, "UNSIGNED-PAYLOAD", nullptr, dravel::SigningForm::StandardS3);
+    const std::string mac = AWS4RequestSigner::HmacSha256(
+        AWS4RequestSigner::GetSignatureKey("S3RVER", "20240517", "us-east-1", "s3"),
+        "AWS4-HMAC-SHA256\n20240517T093005Z\n20240517/us-east-1/s3/aws4_request\n" +
+            AWS4RequestSigner::Hash(canonical));
+    EXPECT_TRUE(
+        HeaderValue(put, "Authorization")
+            .ends_with("Signature=" + AWS4RequestSigner::ToHexString(
+                                          {reinterpret_cast<const std::uint8_t*>(mac.data()), mac.size()})));
 }
 
 TEST(RequestUri, NormalizesWhatAUriCannotHold) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/config_models.h"
 #include "engine/http/http_client.h"
 #include "engine/http/http_transport.h"
 #include "engine/services/log.h"
@@ -198,6 +199,49 @@ TEST_F(ObjectStorageHelperTest, KeysWithDotSegmentsStayInsideTheCacheFolder) {
         EXPECT_TRUE(fs::exists(file)) << file;
     }
     for (const auto& entry : fs::directory_iterator(data_)) EXPECT_EQ(entry.path().filename(), "cache");
+}
+
+TEST_F(ObjectStorageHelperTest, StandardFormSendsKeysThatNeedEscapingToTheirObjects) {
+    dravel::ObjectStorageSettings s = Settings();
+    s.StandardS3Signing = true;
+    ObjectStorageHelper storage;
+    storage.Init(s, &transport_);
+    EXPECT_EQ(storage.SigningService(), "s3");
+    // Sorted as the store lists them; the folder placeholder ends in "/".
+    const std::vector<std::string> keys = {prefix_ + "My Photos/pic 1.jpg", prefix_ + "a+b~c.png",
+                                           prefix_ +
+                                               "\xC3\x9C"
+                                               "ber/Gr\xC3\xBC\xC3\x9F"
+                                               "e.png"};
+    ASSERT_TRUE(Await(transport_, storage.PutObject({}, prefix_)));
+    for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_TRUE(Await(transport_, storage.PutObject({static_cast<std::uint8_t>('0' + i)}, keys[i])))
+            << keys[i];
+    EXPECT_EQ(Await(transport_, storage.ListObjects(prefix_)), keys);
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(Await(transport_, storage.GetObject(keys[i])),
+                  (std::vector<std::uint8_t>{static_cast<std::uint8_t>('0' + i)}))
+            << keys[i];
+    EXPECT_EQ(Await(transport_, storage.DeleteObjectWithStatus(keys[1])), 204);
+    EXPECT_EQ(Await(transport_, storage.GetObject(keys[1])), std::nullopt);
+}
+
+TEST(ObjectStorageSettings, SigningFormAndAddressingComeFromTheConfiguration) {
+    kelvara::core::ObjectStorageConfigModel model;
+    model.Bucket = "images";
+    model.AccessKey = "AKID";
+    model.SecretKey = "secret";
+    EXPECT_EQ(model.HostForEndpoint("https://storage.example/"), "https://storage.example/images/");
+    ObjectStorageHelper defaultForm;
+    defaultForm.Init(dravel::ObjectStorageSettings::FromConfig(model));
+    EXPECT_EQ(defaultForm.SigningService(), "images");
+
+    model.StandardS3Signing = true;
+    model.VirtualHostedStyle = true;
+    EXPECT_EQ(model.HostForEndpoint("https://storage.example"), "https://images.storage.example/");
+    ObjectStorageHelper standard;
+    standard.Init(dravel::ObjectStorageSettings::FromConfig(model));
+    EXPECT_EQ(standard.SigningService(), "s3");
 }
 
 TEST(ObjectStorageCachePath, NeverLeavesTheCacheFolder) {

@@ -21,6 +21,8 @@ namespace {
 
 struct StorageOptions {
     std::string storageUrl, bucket, region;
+    bool standardS3 = false;     // the standard S3 signing form, whatever the configuration says
+    bool virtualHosted = false;  // --storage-url addresses the bucket in the host name
     // list / get / put / delete
     std::string key, prefix, out, file;
     // sign
@@ -31,11 +33,6 @@ struct StorageOptions {
 int Fail(const std::string& message) {
     std::cerr << "kelvara-tool storage: " << message << "\n";
     return 1;
-}
-
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
 }
 
 // The client's configuration (assets, environment keys), then this command line on top.
@@ -55,13 +52,20 @@ dravel::ObjectStorageSettings LoadSettings(const StorageOptions& o) {
     const std::string assetBucket = model.Bucket;
     if (!o.bucket.empty()) model.Bucket = o.bucket;
     if (!o.region.empty()) model.Region = o.region;
+    if (o.standardS3) model.StandardS3Signing = true;
+    if (o.virtualHosted) model.VirtualHostedStyle = true;
     if (!o.storageUrl.empty()) {
-        model.Host = WithSlash(o.storageUrl) + model.Bucket + "/";
+        model.Host = model.HostForEndpoint(o.storageUrl);
     } else if (!o.bucket.empty()) {
-        // Path-style host: swap the bucket segment at its end.
+        // Swap the bucket: the segment at the end of a path-style host, or the start of a
+        // virtual-hosted one's host name.
         const std::string tail = assetBucket + "/";
+        const auto scheme = model.Host.find("://");
+        const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
         if (model.Host.size() >= tail.size() && model.Host.ends_with("/" + tail))
             model.Host = model.Host.substr(0, model.Host.size() - tail.size()) + model.Bucket + "/";
+        else if (model.Host.compare(hostStart, assetBucket.size() + 1, assetBucket + ".") == 0)
+            model.Host.replace(hostStart, assetBucket.size(), model.Bucket);
     }
     return dravel::ObjectStorageSettings::FromConfig(model);
 }
@@ -114,9 +118,16 @@ int RunSign(const StorageOptions& o, const dravel::ObjectStorageSettings& settin
         if (!body) return Fail("cannot read " + o.bodyFile);
         request.body = std::move(*body);
     }
-    dravel::AWS4RequestSigner signer(settings.AccessKey, settings.SecretKey);
+    dravel::AWS4RequestSigner signer(
+        settings.AccessKey, settings.SecretKey,
+        settings.StandardS3Signing ? dravel::SigningForm::StandardS3 : dravel::SigningForm::Default);
     signer.SetFixedTime(*at);
-    signer.Sign(request, o.service, o.signRegion.empty() ? settings.Region : o.signRegion);
+    // By default the service name the client would sign with.
+    const std::string service = !o.service.empty()           ? o.service
+                                : settings.StandardS3Signing ? std::string("s3")
+                                                             : settings.Bucket;
+    signer.Sign(request, service, o.signRegion.empty() ? settings.Region : o.signRegion);
+    std::cout << request.method << " " << request.uri << "\n";
     for (const auto& [name, value] : request.headers) std::cout << name << ": " << value << "\n";
     return 0;
 }
@@ -179,6 +190,8 @@ CommandRunner AddStorage(CLI::App& app) {
                         "Object store endpoint, path-style (http://127.0.0.1:PORT)");
     storage->add_option("--bucket", options->bucket, "Bucket (default: the configuration's)");
     storage->add_option("--region", options->region, "Region (default: the configuration's)");
+    storage->add_flag("--virtual-hosted", options->virtualHosted,
+                      "With --storage-url: the bucket in the host name (https://BUCKET.endpoint/)");
 
     auto* list = storage->add_subcommand("list", "Print the object keys under a prefix, one a line");
     list->add_option("PREFIX", options->prefix, "Key prefix")->required();
@@ -197,11 +210,16 @@ CommandRunner AddStorage(CLI::App& app) {
     sign->add_option("--body-file", options->bodyFile, "File holding the request body")
         ->check(CLI::ExistingFile);
     sign->add_option("--time", options->time, "Signing time, ISO 8601 UTC")->required();
-    sign->add_option("--service", options->service, "Service name of the credential scope")->required();
+    sign->add_option(
+        "--service", options->service,
+        "Service name of the credential scope (default: \"s3\" in the standard form, else the bucket)");
     sign->add_option("--region", options->signRegion, "Region of the credential scope")->required();
 
-    for (auto* sub : {list, get, put, del, sign})
+    for (auto* sub : {list, get, put, del, sign}) {
+        sub->add_flag("--standard-s3", options->standardS3,
+                      "Sign in the standard S3 form (service \"s3\", path and query encoded once)");
         sub->callback([command, sub] { *command = sub->get_name(); });
+    }
     return [options, command] { return RunStorage(*command, *options); };
 }
 
