@@ -53,6 +53,9 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
         ->type_name("SECONDS")
         ->check(Seconds(false));
     app.add_option("--camera-image", o.cameraImage, "Image file the camera shows")->check(CLI::ExistingFile);
+    app.add_option("--seed", o.seed,
+                   "Seed of the chances a player sees (first avatar, effects); headless runs use a "
+                   "fixed one unless given");
 
     // CLI11 wants the arguments last to first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

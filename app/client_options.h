@@ -1,5 +1,6 @@
 #pragma once
 // The client's command line.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct ClientOptions {
     std::string signalDir;        // where input-script signals wait; empty: screenshotDir
     double fixedDt = 1.0 / 60.0;  // seconds per frame when headless
     std::string cameraImage;      // image file the camera backend plays
+    std::optional<std::uint32_t> seed;  // of the chances players see; headless runs fix one
 };
 
 struct ParseOutcome {

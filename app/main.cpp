@@ -25,6 +25,7 @@
 #include "engine/scene/type_registry.h"
 #include "engine/services/app_info.h"
 #include "engine/services/log.h"
+#include "engine/services/random.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/frame_loop.h"
@@ -80,7 +81,10 @@ int Run(const ClientOptions& o) {
 
     engine::FrameLoop& loop = engine::FrameLoop::Instance();
     std::shared_ptr<engine::VirtualWallClock> virtualClock;
+    if (!o.headless && o.seed) engine::Random::Seed(*o.seed);
     if (o.headless) {
+        // The same chances every run (a first avatar, text effects), as with time below.
+        engine::Random::Seed(o.seed.value_or(20261225));
         // Virtual time: the wall clock moves with the fixed frame steps, so runs repeat exactly.
         virtualClock = std::make_shared<engine::VirtualWallClock>(std::chrono::system_clock::now());
         engine::WallClock::Set(virtualClock);

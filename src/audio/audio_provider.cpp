@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/services/random.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
@@ -32,12 +33,12 @@ const std::vector<std::string>& AudioProvider::EffectNames() {
     return names;
 }
 
-AudioProvider::AudioProvider() : random_(std::random_device{}()) {}
+AudioProvider::AudioProvider() : random_(engine::Random::Engine()()) {}
 
 AudioProvider::~AudioProvider() = default;
 
 void AudioProvider::Initialize() {
-    random_.seed(std::random_device{}());
+    random_.seed(engine::Random::Engine()());
     loadedClips_.clear();
     groupedSoundList_.clear();
 

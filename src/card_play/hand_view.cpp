@@ -13,6 +13,7 @@
 #include "core/app_context.h"
 #include "core/config.h"
 #include "engine/render/graphic.h"
+#include "engine/services/random.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
@@ -481,7 +482,7 @@ engine::Task<> HandView::OnCardPlayed(CardHandItem* card) {
     const auto feedback = ConfigOr<core::FeedbackConfigModel>([] { return core::Config::Feedback(); });
     if (model) {
         if (feedback.ShowRandomOverride) {
-            static thread_local std::mt19937 rng{std::random_device{}()};
+            std::mt19937& rng = engine::Random::Engine();
             model->Feedback =
                 static_cast<model::FeedbackTypes>(std::uniform_int_distribution<int>(1, 3)(rng));
         } else if (feedback.ShowTypeOverride != model::FeedbackTypes::NONE) {

@@ -6,6 +6,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/services/random.h"
 #include "engine/tween/tween.h"
 #include "screens/onboarding_services.h"
 #include "screens/reconnect_view.h"
@@ -90,7 +91,7 @@ private:
     engine::Tween slide_;
     std::string titleKey_ = kTitleKey;
     int avatarIcons_ = 0;
-    std::mt19937 random_{std::random_device{}()};
+    std::mt19937 random_{engine::Random::Engine()()};  // the program's chances: a headless run repeats
 };
 
 }  // namespace kelvara::screens

@@ -10,6 +10,7 @@
 #include "engine/render/graphic.h"
 #include "engine/scene/rect_transform.h"
 #include "engine/services/log.h"
+#include "engine/services/random.h"
 #include "engine/ui/image.h"
 
 namespace tiralo {
@@ -135,7 +136,7 @@ std::string AnimationFunctions::AnimateTextSizeWave(std::string_view text, float
 }
 
 std::string AnimationFunctions::AnimateTextWithRandom(std::string_view text) {
-  thread_local std::mt19937 rng{std::random_device{}()};
+  std::mt19937& rng = engine::Random::Engine();
   std::uniform_int_distribution<size_t> pick(0, kRandomAlphabet.size() - 1);
   const size_t n = CharOffsets(text).size() - 1;
   std::string result;

@@ -1,6 +1,7 @@
-// kelvara-tool contact-sheet and demo-photo: pictures for whoever runs the demo. The contact
+// kelvara-tool contact-sheet, demo-photo and compare: pictures for whoever runs the demo. The contact
 // sheet puts a run's screenshots side by side in one PNG; the demo photo is what the camera
-// shows in a headless demo, drawn here so no photo file has to ship.
+// shows in a headless demo, drawn here so no photo file has to ship; compare tells whether two
+// screenshots have the same pixels.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -130,6 +131,57 @@ int RunDemoPhoto(const std::string& out, int width, int height) {
     return 0;
 }
 
+// Pixels that differ between two pictures, how much at most, and where: for checking that a
+// change leaves screenshots as they were. Exit 0 when equal, 1 when not, 2 when unreadable.
+int RunCompare(const std::string& a, const std::string& b, int tolerance) {
+    auto x = ReadImage(a), y = ReadImage(b);
+    if (!x || !y) {
+        std::cerr << "kelvara-tool compare: cannot read " << (!x ? a : b) << "\n";
+        return 2;
+    }
+    if (x->width() != y->width() || x->height() != y->height()) {
+        std::cout << "sizes differ: " << x->width() << " x " << x->height() << " and " << y->width() << " x "
+                  << y->height() << "\n";
+        return 1;
+    }
+    long differing = 0;
+    int maxDelta = 0, left = x->width(), top = x->height(), right = -1, bottom = -1;
+    const auto &p = x->pixels(), &q = y->pixels();
+    for (int row = 0; row < x->height(); ++row)
+        for (int col = 0; col < x->width(); ++col) {
+            const size_t i = (static_cast<size_t>(row) * x->width() + col) * 4;
+            int delta = 0;
+            for (int c = 0; c < 4; ++c) delta = std::max(delta, std::abs(int(p[i + c]) - int(q[i + c])));
+            if (delta <= tolerance) continue;
+            ++differing;
+            maxDelta = std::max(maxDelta, delta);
+            left = std::min(left, col), right = std::max(right, col);
+            top = std::min(top, row), bottom = std::max(bottom, row);
+        }
+    if (differing == 0) {
+        std::cout << "same\n";
+        return 0;
+    }
+    std::cout << differing << " pixels differ (at most by " << maxDelta << "), within x " << left << ".." << right
+              << ", y " << top << ".." << bottom << "\n";
+    return 1;
+}
+
+CommandRunner AddCompare(CLI::App& app) {
+    struct Options {
+        std::string a, b;
+        int tolerance = 0;
+    };
+    auto o = std::make_shared<Options>();
+    auto* compare = app.add_subcommand("compare", "Say whether two pictures have the same pixels, and where they differ");
+    compare->add_option("A", o->a, "First picture")->required()->check(CLI::ExistingFile);
+    compare->add_option("B", o->b, "Second picture")->required()->check(CLI::ExistingFile);
+    compare->add_option("--tolerance", o->tolerance, "Channel difference still counted as the same")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 255));
+    return [o] { return RunCompare(o->a, o->b, o->tolerance); };
+}
+
 CommandRunner AddSheet(CLI::App& app) {
     auto o = std::make_shared<SheetOptions>();
     auto* sheet = app.add_subcommand("contact-sheet", "Put screenshots side by side in one PNG");
@@ -151,6 +203,7 @@ CommandRunner AddDemoPhoto(CLI::App& app) {
 }
 
 const CommandRegistration kSheet("contact-sheet", AddSheet);
+const CommandRegistration kCompare("compare", AddCompare);
 const CommandRegistration kDemoPhoto("demo-photo", AddDemoPhoto);
 
 }  // namespace
