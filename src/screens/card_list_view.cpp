@@ -147,6 +147,7 @@ void CardListView::PopulateFilters() {
             engine::Log::Error("CardListView: \"" + superpowerFilterTemplate + "\" gives no filter entry");
             break;
         }
+        made->SetName("SuperpowerFilter_" + std::to_string(i + 1));
         spFilters.emplace_back(entry);
         const int index = static_cast<int>(i);
         entry->Setup(
@@ -173,6 +174,7 @@ void CardListView::PopulateFilters() {
             engine::Log::Error("CardListView: \"" + levelFilterTemplate + "\" gives no filter entry");
             break;
         }
+        made->SetName("LevelFilter_" + std::to_string(k + 1));
         lvlFilters.emplace_back(entry);
         const int index = static_cast<int>(k);
         entry->Setup(

@@ -299,12 +299,11 @@ engine::Task<> ConfigurationView::ReloadTexts() {
 void ConfigurationView::ShowResetQuestion() {
     PlaySound("click");
     engine::Handle<ConfigurationView> self(this);
-    notifications::PopUpNotificationInfo info(
-        false, "reset_title", "reset_text", "reset_confirm_text", "reset_cancel_text", {},
-        [self] {
-            if (self) self->ConfirmReset().Forget();
-        },
-        [] {});
+    // Cancel only closes the pop-up: its default when no cancel action is given.
+    notifications::PopUpNotificationInfo info(false, "reset_title", "reset_text", "reset_confirm_text",
+                                              "reset_cancel_text", {}, [self] {
+                                                  if (self) self->ConfirmReset().Forget();
+                                              });
     if (auto* controller = notifications::NotificationController::Instance())
         controller->ShowNotification(notifications::NotificationController::NotificationType::PopUp, info,
                                      false);

@@ -168,6 +168,8 @@ void ProfileView::InitCardPiles() {
             if (made) engine::Destroy(made);
             break;
         }
+        // Numbered by position, so each pile can be told apart (scripts, logs).
+        made->SetName("CardPile_" + std::to_string(cardPiles.size() + 1));
         cardPiles.emplace_back(pile);
     }
     while (cardPiles.size() > wanted) {
