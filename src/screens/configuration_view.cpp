@@ -137,6 +137,10 @@ engine::Task<> ConfigurationView::ActivateAsync() {
             userMottoInputField->SetTextWithoutNotify(model->UserMotto());
         m_oldLanguage = model->Language();
     }
+    // Left with a panel open (the back key): the screen comes back without it.
+    if (!chooser_.IsSliding() && changeAvatarOverlay) changeAvatarOverlay->SetActive(false);
+    if (!languageSlide_.IsActive() && changeLanguageOverlay) changeLanguageOverlay->SetActive(false);
+    SetTitleKey(kDefaultTitleKey);
     RebuildLanguageOptions();
     co_await ShowCurrentAvatar();
 }
