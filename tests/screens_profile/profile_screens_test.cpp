@@ -13,6 +13,7 @@
 #include "card_play/cards_list_card_hand.h"
 #include "core/config.h"
 #include "core/register_core_types.h"
+#include "engine/http/http_transport.h"
 #include "engine/input/input.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
@@ -484,10 +485,14 @@ TEST_F(ProfileScreensTest, AResetClearsTheDeviceOnlyAfterTheServerRemovedThePlay
         std::ofstream(userData) << R"({"UserGuid": "0b7c5e2a-1f3d-4c6b-9e8a-7d6c5b4a3f21"})";
         engine::StoredSettings::SetInt("HintsTutorial", 1);
         server_.Respond("POST", removal, CannedResponse(status, "{}"));
-        // A name still on its way is sent before the player goes.
-        view->SaveNick("Katherine Jo");
+        // A name still on its way goes first: the removal waits for it.
+        server_.Respond("POST", "/api/users", CannedResponse(200, "{}", "application/json", {}, 200));
+        ASSERT_TRUE(RunUntil([] { return engine::HttpTransport::Shared().Active() == 0; }));
+        view->SaveNick(status == 200 ? "Katherine Jo" : "Katherine Joan");
+        ASSERT_EQ(engine::HttpTransport::Shared().Active(), 1);
         view->ConfirmReset().Forget();
         EXPECT_TRUE(view->IsResetRunning());
+        EXPECT_EQ(engine::HttpTransport::Shared().Active(), 1);
         ASSERT_TRUE(RunUntil([&] { return !view->IsResetRunning(); })) << status;
         const bool removed = status == 200;
         EXPECT_EQ(fs::exists(userData), !removed) << status;
@@ -495,7 +500,10 @@ TEST_F(ProfileScreensTest, AResetClearsTheDeviceOnlyAfterTheServerRemovedThePlay
         EXPECT_EQ(reloads, removed ? 1 : 0) << status;
     }
     auto requests = server_.Requests();
-    ASSERT_GE(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].path, "/api/users");
+    EXPECT_EQ(requests[1].path, removal);
+    EXPECT_EQ(requests[2].path, "/api/users");
     EXPECT_EQ(requests.back().path, removal);
     EXPECT_EQ(requests.back().form,
               (engine::QueryParameters{{"guid", "0b7c5e2a-1f3d-4c6b-9e8a-7d6c5b4a3f21"}}));
