@@ -337,14 +337,21 @@ engine::Task<> ConfigurationView::ConfirmReset() {
     auto removal = model->DeletePlayerData();
     const bool removed = co_await removal;
     if (!self) co_return;
-    HideLoadBar();
-    resetRunning_ = false;
     if (!removed) {
+        HideLoadBar();
+        resetRunning_ = false;
         engine::Log::Warning("ConfigurationView: the player's data could not be removed; nothing was reset");
         co_return;
     }
     if (services.gameDataStorage) services.gameDataStorage->ClearAll();
     engine::Log::Info("Player data removed; starting over");
+    // The reload takes down the services that sent what is still in flight: let it land first.
+    auto settled = engine::WaitUntil([http, until = engine::Time::unscaledTime() + kPendingSendSeconds] {
+        return http->Active() == 0 || engine::Time::unscaledTime() > until;
+    });
+    co_await settled;
+    if (!self) co_return;
+    resetRunning_ = false;
     if (reloadScene)
         reloadScene();
     else

@@ -197,6 +197,9 @@ protected:
         canvas_->AddComponent<tiralo::MasterCanvas>();
     }
     void TearDown() override {
+        // Requests still on their way land while the model that sent them lives (the transport
+        // is shared by every test of this program).
+        RunUntil([] { return engine::HttpTransport::Shared().Active() == 0; }, 15);
         engine::Tweens::KillAll();
         engine::Scheduler::Instance().Reset();
         scene_.Unhook();
