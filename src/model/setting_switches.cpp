@@ -7,6 +7,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/services/app_info.h"
 #include "model/stored_settings_x.h"
+#include "notifications/tutorial_hints_controller.h"
 #include "ui_toolkit/switch.h"
 
 namespace kelvara::model {
@@ -46,7 +47,12 @@ void SwitchAudioSetting::SaveValue(bool value) {
 void SwitchHintsSetting::SaveValue(bool value) {
     engine::Application::Vibrate();
     StoredSettingsX::SetBool(key_, value);
-    // The tutorial hints controller is switched here too once it is part of the context.
+    // The hint buttons follow at once, not only at the next start.
+    if (auto* context = core::KelvaraAppContext::Instance())
+        if (auto* hints = core::IfCreated([&]() -> notifications::TutorialHintsController& {
+                return context->TutorialHintsController();
+            }))
+            hints->ToggleHints(value);
 }
 
 }  // namespace kelvara::model

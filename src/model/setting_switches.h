@@ -62,7 +62,7 @@ class SwitchHintsSetting : public StoredSettingSwitch {
 public:
     static constexpr const char* kFullTypeName = "Zemora.KelvaraApp.Core.Settings.SwitchHintsSetting";
     static constexpr const char* kKey = "HintsTutorial";
-    // Vibrates and stores 1 or 0; the hints follow the stored value.
+    // Vibrates, stores 1 or 0 and shows or hides the hint buttons.
     void SaveValue(bool value);
 
 protected:

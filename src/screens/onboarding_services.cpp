@@ -7,6 +7,7 @@
 #include "engine/scene/type_registry.h"
 #include "notifications/notification_controller.h"
 #include "screens/code_input_view.h"
+#include "screens/profile_view.h"
 #include "screens/scan_qr_code_view.h"
 #include "screens/startup_logo_view.h"
 #include "screens/ui_loading_overlay.h"
@@ -55,6 +56,7 @@ void RegisterOnboardingTypes() {
     r.RegisterComponent<AvatarData>(AvatarData::kFullTypeName);
     r.RegisterComponent<notifications::NotificationController>(
         notifications::NotificationController::kFullTypeName);
+    RegisterProfileTypes();
 }
 
 }  // namespace kelvara::screens

@@ -33,10 +33,6 @@ size_t CodePoints(const std::string& utf8) {
 }
 }  // namespace
 
-void AvatarData::LoadFields(const engine::Fields& f) {
-    Path = f.GetString("Path", Path);
-}
-
 void UserCreationView::LoadFields(const engine::Fields& f) {
     OnboardingView::LoadFields(f);
     titleTxt = f.GetRef<engine::Text>("titleTxt");
@@ -72,34 +68,14 @@ engine::Task<> UserCreationView::InitAsync() {
         });
     if (privacyStatementBackground) privacyStatementBackground->SetActive(false);
 
-    dravel::ObjectStorageHelper* storage = Services().objectStorage;
-    if (!storage || !avatarIconsContainer) co_return;
-    std::vector<std::string> keys = co_await storage->ListObjects(kAvatarsPrefix);
-    if (!self) co_return;
-    for (const std::string& key : keys) {
-        auto sprite = co_await AvatarSprite(key);
-        if (!self || !avatarIconsContainer) co_return;
-        engine::SceneObject* icon =
-            engine::Resources::Instantiate(kAvatarTemplate, avatarIconsContainer.Get());
-        if (!icon) co_return;  // logged by the loader
-        auto* data = icon->GetComponent<AvatarData>();
-        if (!data) data = icon->AddComponent<AvatarData>();
-        data->Path = key;
-        if (auto* image = icon->GetComponent<engine::Image>()) image->SetSprite(sprite);
-        if (auto* button = icon->GetComponent<engine::Button>())
-            button->onClick.Add([self, key] {
-                if (self) self->ChooseAvatar(key);
-            });
-        ++avatarIcons_;
-    }
-}
-
-engine::Task<std::shared_ptr<engine::Sprite>> UserCreationView::AvatarSprite(std::string path) {
-    dravel::ObjectStorageHelper* storage = Services().objectStorage;
-    if (!storage) co_return nullptr;
-    auto texture = co_await storage->GetTexture(path);
-    // The whole picture, pivot in the centre, 100 pixels a unit.
-    co_return texture ? engine::Sprite::FromTexture(texture) : nullptr;
+    chooser_.overlay = changeAvatarOverlay;
+    chooser_.iconsContainer = avatarIconsContainer;
+    chooser_.stepFromTop = m_overlayWindowStepFromTop;
+    chooser_.onChosen = [self](const std::string& key) {
+        if (self) self->ChooseAvatar(key);
+    };
+    auto fill = chooser_.Fill(Services().objectStorage, engine::Handle<engine::Component>(this));
+    co_await fill;
 }
 
 void UserCreationView::Activate() {
@@ -129,7 +105,7 @@ engine::Task<> UserCreationView::ShowAvatarOnButton() {
     engine::Handle<UserCreationView> self(this);
     model::GameStateModel* model = Services().gameState;
     if (!model || model->PlayerAvatarPath().empty()) co_return;
-    auto sprite = co_await AvatarSprite(model->PlayerAvatarPath());
+    auto sprite = co_await AvatarChooser::AvatarSprite(Services().objectStorage, model->PlayerAvatarPath());
     if (!self || !avatarButton || !sprite) co_return;
     if (auto* image = avatarButton->gameObject().GetComponent<engine::Image>()) image->SetSprite(sprite);
 }
@@ -140,26 +116,11 @@ void UserCreationView::SetTitleKey(const std::string& key) {
 }
 
 void UserCreationView::OpenAvatarChooser() {
-    if (slide_.IsActive() || !changeAvatarOverlay) return;
+    if (IsChooserSliding() || !changeAvatarOverlay) return;
     PlaySound("click");
-    auto& panel = changeAvatarOverlay->transform();
-    panel.SetAnchorMin({0, 0});
-    panel.SetAnchorMax({1, 1});
-    panel.SetOffsetMin({kReferenceWidth, 0});
-    panel.SetOffsetMax({kReferenceWidth, -m_overlayWindowStepFromTop});
-    changeAvatarOverlay->SetActive(true);
-    SetTitleKey(kChooseAvatarTitleKey);
-
     const std::string current =
         Services().gameState ? Services().gameState->PlayerAvatarPath() : std::string();
-    if (avatarIconsContainer)
-        for (AvatarData* data : avatarIconsContainer->GetComponentsInChildren<AvatarData>(true))
-            if (auto* outline = data->gameObject().GetComponent<engine::Outline>())
-                outline->SetEnabled(data->Path == current);
-
-    engine::Vector2 target = panel.anchoredPosition();
-    target.x = 0;
-    slide_ = engine::TweenAnchoredPosition(panel, target, kOpenSeconds).SetEase(engine::TweenEase::InOutSine);
+    if (chooser_.Open(current)) SetTitleKey(kChooseAvatarTitleKey);
 }
 
 void UserCreationView::ChooseAvatar(const std::string& path) {
@@ -168,21 +129,8 @@ void UserCreationView::ChooseAvatar(const std::string& path) {
 }
 
 engine::Task<> UserCreationView::CloseAvatarChooser() {
-    engine::Handle<UserCreationView> self(this);
     PlaySound("click");
-    if (changeAvatarOverlay) {
-        auto& panel = changeAvatarOverlay->transform();
-        float screenHeight = CachedTransform().rect().height;
-        engine::Vector3 target = panel.localPosition();
-        target.y = -screenHeight;
-        slide_.Kill();
-        engine::Handle<engine::SceneObject> overlay = changeAvatarOverlay;
-        slide_ = engine::TweenLocalPosition(panel, target, kCloseSeconds)
-                     .SetEase(engine::TweenEase::InOutSine)
-                     .OnComplete([overlay] {
-                         if (overlay) overlay->SetActive(false);
-                     });
-    }
+    chooser_.Close(CachedTransform().rect().height);
     SetTitleKey(kTitleKey);
     co_await ShowAvatarOnButton();
 }

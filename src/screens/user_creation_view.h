@@ -8,6 +8,7 @@
 #include "engine/scene/handle.h"
 #include "engine/services/random.h"
 #include "engine/tween/tween.h"
+#include "screens/avatar_chooser.h"
 #include "screens/onboarding_services.h"
 #include "screens/reconnect_view.h"
 #include "server/backend_records.h"
@@ -23,24 +24,12 @@ class Toggle;
 
 namespace kelvara::screens {
 
-// On each avatar icon: the avatar's key in the object store.
-class AvatarData : public engine::Component {
-public:
-    static constexpr const char* kFullTypeName = "Zemora.KelvaraApp.Views.AvatarData";
-    std::string Path;
-    void LoadFields(const engine::Fields& fields) override;
-};
-
 class UserCreationView : public OnboardingView {
 public:
     static constexpr const char* kFullTypeName = "Zemora.KelvaraApp.Views.UserCreationView";
-    static constexpr const char* kAvatarsPrefix = "Preconfigured/Avatars/";
-    static constexpr const char* kAvatarTemplate = "Prefabs/ConfigurationScreen/Avatar";
+    static constexpr const char* kAvatarsPrefix = AvatarChooser::kAvatarsPrefix;
     static constexpr const char* kTitleKey = "user_creation_title";
     static constexpr const char* kChooseAvatarTitleKey = "config_title_choose_avatar";
-    static constexpr float kReferenceWidth = 1080;
-    static constexpr float kOpenSeconds = 0.3f;
-    static constexpr float kCloseSeconds = 0.25f;
     static constexpr float kFinishFadeSeconds = 0.7f;
     static constexpr size_t kMinNameLength = 3;
 
@@ -75,22 +64,20 @@ public:
     // When a challenge was joined: the hand (after the continue button's fade) and the push token.
     void Finish();
 
-    bool IsChooserSliding() const { return slide_.IsActive(); }
+    bool IsChooserSliding() const { return chooser_.IsSliding(); }
     const std::string& titleKey() const { return titleKey_; }
-    int avatarIconCount() const { return avatarIcons_; }
+    int avatarIconCount() const { return chooser_.IconCount(); }
 
 private:
     void SetTitleKey(const std::string& key);
     engine::Task<> ShowAvatarOnButton();
-    engine::Task<std::shared_ptr<engine::Sprite>> AvatarSprite(std::string path);
     static engine::Task<server::ResponseStatus> RetryJoin(engine::Handle<UserCreationView> self,
                                                           engine::Handle<ReconnectView> reconnect,
                                                           std::string code, std::string avatar,
                                                           std::string name);
 
-    engine::Tween slide_;
+    AvatarChooser chooser_;
     std::string titleKey_ = kTitleKey;
-    int avatarIcons_ = 0;
     std::mt19937 random_{engine::Random::Engine()()};  // the program's chances: a headless run repeats
 };
 

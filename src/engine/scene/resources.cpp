@@ -347,6 +347,7 @@ std::optional<std::vector<uint8_t>> Resources::LoadSoundBytes(std::string_view p
 bool Resources::LoadScene(std::string_view path, Scene* scene) {
     scene = SceneOr(scene, path);
     if (!scene) return false;
+    if (scene->path().empty()) scene->SetPath(std::string(path));
     auto text = LoadText(path);
     if (!text) {
         Log::Error("Resources: scene \"" + std::string(path) + "\" not found under " + Root().string());

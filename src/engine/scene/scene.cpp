@@ -5,6 +5,7 @@
 
 #include "engine/scene/lifecycle_internal.h"
 #include "engine/scene/resources.h"
+#include "engine/services/app_info.h"
 #include "engine/services/log.h"
 #include "engine/time/frame_loop.h"
 
@@ -165,6 +166,13 @@ void Scene::EndOfFrame() {
         }
     }
     Compact();
+    if (reloadRequested_) {
+        reloadRequested_ = false;
+        if (path_.empty())
+            Log::Warning("Scene reload asked for, but the scene was not loaded from a file");
+        else if (!Reload(std::string(path_)))
+            Log::Error("Scene reload of \"" + path_ + "\" failed");
+    }
 }
 
 void Scene::DestroyImmediate(SceneObject* o) {
@@ -203,9 +211,11 @@ void Scene::Hook() {
     hooks_.push_back(loop.AddHook(FramePhase::Update, [this] { Update(); }));
     hooks_.push_back(loop.AddHook(FramePhase::LateUpdate, [this] { LateUpdate(); }));
     hooks_.push_back(loop.AddHook(FramePhase::EndOfFrame, [this] { EndOfFrame(); }));
+    Application::SetSceneReloader([this] { RequestReload(); });
 }
 
 void Scene::Unhook() {
+    if (!hooks_.empty()) Application::SetSceneReloader(nullptr);
     for (int id : hooks_) FrameLoop::Instance().RemoveHook(id);
     hooks_.clear();
 }

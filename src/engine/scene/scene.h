@@ -61,6 +61,13 @@ public:
     void Unload();
     // Unload, then build the scene file again (Resources::LoadScene); false if that fails.
     bool Reload(std::string_view scenePath);
+    // The scene file first built into this scene (Resources::LoadScene), empty if none.
+    const std::string& path() const { return path_; }
+    void SetPath(std::string path) { path_ = std::move(path); }
+    // Reloads the scene file at the end of this frame, after the deferred destroys, so that no
+    // caller is torn down under its own feet. A hooked scene answers Application::ReloadScene.
+    void RequestReload() { reloadRequested_ = true; }
+    bool IsReloadRequested() const { return reloadRequested_; }
     // Destroys an object now, with OnDisable/OnDestroy. For loaders and teardown; components
     // should use Destroy().
     void DestroyImmediate(SceneObject* object);
@@ -108,6 +115,8 @@ private:
     std::vector<Handle<SceneObject>> pendingObjects_;
     std::vector<Handle<Component>> pendingComponents_;
     std::vector<int> hooks_;
+    std::string path_;
+    bool reloadRequested_ = false;
     Vector2 screenSize_{1080, 1920};
     Vector2 referenceResolution_{1080, 1920};
     float match_ = 0;

@@ -35,7 +35,7 @@ public:
     static int vibrationCount();
     static void Quit(int exitCode = 0);   // ends the frame loop
     static void SetQuitHandler(std::function<void(int)> quit);  // the frame loop installs itself
-    // Reloads the main scene; the app installs how.
+    // Reloads the main scene; the hooked scene installs how (at the end of the frame).
     static void ReloadScene();
     static void SetSceneReloader(std::function<void()> reloader);
     // The app goes to the background (true) or comes back (false): window focus, or a script.
