@@ -8,6 +8,7 @@
 #include "engine/services/log.h"
 #include "engine/time/timing.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/text.h"
 #include "model/game_state_model.h"
 #include "ui_toolkit/progress_indicators.h"
@@ -56,7 +57,15 @@ engine::Task<> TeamScoreContainer::Populate(std::shared_ptr<model::TeamState> te
         if (bar)
             if (auto* label = bar->gameObject().Find("Label"))
                 if (auto* t = label->GetComponent<engine::Text>()) t->SetText(services.localize(key));
-    if (userContributionProgressBar) userContributionProgressBar->gameObject().SetActive(mine);
+    if (userContributionProgressBar) {
+        userContributionProgressBar->gameObject().SetActive(mine);
+        // Rows without the player's share are shorter by its bar.
+        if (auto* layout = gameObject().GetComponent<engine::LayoutElement>()) {
+            if (fullHeight_ < 0) fullHeight_ = layout->preferredHeightValue;
+            layout->preferredHeightValue = layout->minHeightValue =
+                mine ? fullHeight_ : fullHeight_ - kShareBarSpace;
+        }
+    }
     if (myTeamBackground) myTeamBackground->gameObject().SetActive(mine);
     if (myTeamText) myTeamText->gameObject().SetActive(mine);
     std::vector<engine::Task<>> bars;

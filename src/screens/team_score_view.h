@@ -31,6 +31,8 @@ public:
 
 private:
     void FindParts();
+    static constexpr float kShareBarSpace = 84;  // the share bar and its label
+    float fullHeight_ = -1;                      // the template's height, with the player's share
 };
 
 class TeamScoreView : public ProgressView {

@@ -249,6 +249,11 @@ void TimelineView::Activate() {
         if (tabController && tabController->options.size() > 1 && !Services().isMultiplayer()) {
             tabController->gameObject().SetActive(false);
             tabController->MoveToTabInstantly(meTabIndex);
+            // The list takes the place of the hidden strip.
+            if (auto* tabs = gameObject().Find("Tabs")) {
+                auto& r = tabs->transform();
+                r.SetOffsetMax({r.offsetMax().x, r.offsetMax().y + tabController->transform().sizeDelta().y});
+            }
         }
     }
     ActivateAsyncRoutine().Forget();
