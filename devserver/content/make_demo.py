@@ -331,7 +331,7 @@ def main():
                                 objective(2012, 0, "Harmony", 3, "Play {0} Harmony cards", "Spielt {0} Harmonie-Karten", "打出{0}张和谐卡")]},
                 {"Id": 202, "Title": loc("Full spectrum", "Volles Spektrum", "全面发展"),
                  "Description": loc("One card of every superpower.", "Eine Karte jeder Superkraft.", "每种超能力各一张卡。"), "DurationDays": 28,
-                 "Objectives": [objective(2020 + n, 0, sp[0], 1, "Play a %s card" % sp[3], "Spielt eine %s-Karte" % sp[4], "打出一张%s卡" % sp[5])
+                 "Objectives": [objective(2020 + n, 0, sp[0], 1, ("Play an %s card" if sp[3][0] in "AEIOU" else "Play a %s card") % sp[3], "Spielt eine %s-Karte" % sp[4], "打出一张%s卡" % sp[5])
                                 for n, sp in enumerate(SUPERPOWERS, start=1)]},
             ],
         },

@@ -130,13 +130,13 @@ engine::Task<> ObjectiveContribution::Populate(std::shared_ptr<model::ObjectiveM
             picture = co_await own;
             if (!ticket.IsCurrent()) co_return;
         }
-        if (players.size() < i + 1) {
-            while (players.size() < i + 1) {
-                engine::SceneObject* row = engine::Resources::Instantiate(playerTemplatePath, rowsParent);
-                PlayerInfo* info = row ? row->GetComponent<PlayerInfo>() : nullptr;
-                if (!info) co_return;
-                players.emplace_back(info);
-            }
+        while (players.size() < i + 1) {
+            engine::SceneObject* row = engine::Resources::Instantiate(playerTemplatePath, rowsParent);
+            PlayerInfo* info = row ? row->GetComponent<PlayerInfo>() : nullptr;
+            if (!info) co_return;
+            // A row made for a place an unknown contributor holds stays hidden.
+            row->SetActive(false);
+            players.emplace_back(info);
         }
         if (!players[i]) continue;
         players[i]->gameObject().SetActive(true);
@@ -262,7 +262,6 @@ void CardQuest::Populate(const std::shared_ptr<model::IServerModel>& data) {
 
 engine::Task<> CardQuest::PopulateAsync(std::shared_ptr<model::IServerModel> data) {
     FindParts();
-    const engine::FillSlot::Ticket ticket = fill_.Begin(gameObject());
     questState = std::dynamic_pointer_cast<model::QuestState>(data);
     if (!questState) {
         engine::Log::Info("_questState is null!");
@@ -338,7 +337,6 @@ engine::Task<> CardQuest::PopulateAsync(std::shared_ptr<model::IServerModel> dat
         auto bar = progressBar->SetValue(completedCount / static_cast<float>(questState->Objectives.size()));
         co_await bar;
     }
-    (void)ticket;
 }
 
 void CardQuest::SetToDefault() {

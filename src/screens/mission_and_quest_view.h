@@ -139,7 +139,6 @@ public:
 private:
     void FindParts();
     engine::Task<> MarkCompleted();
-    engine::FillSlot fill_;
 };
 
 class MissionAndQuestView : public ProgressView {

@@ -97,7 +97,10 @@ void CardTimelineCardPlayed::FindParts() {
     if (!superPowerName) superPowerName = Part<engine::Text>(self, "SuperPowerName");
     if (!sings) sings = Part<engine::Text>(self, "Sings");
     if (!singsCount) singsCount = Part<engine::Text>(self, "SingsCount");
-    if (!avatar) avatar = Part<engine::Image>(self, "Avatar");
+    if (!avatar) {
+        avatar = Part<engine::Image>(self, "Avatar");
+        if (avatar) emptyAvatar_ = avatar->sprite();
+    }
 }
 
 void CardTimelineCardPlayed::Populate(const std::shared_ptr<model::IServerModel>& data) {
@@ -163,15 +166,16 @@ engine::Task<> CardTimelineCardPlayed::PopulateAsync(std::shared_ptr<model::ISer
             if (superPowerName) superPowerName->SetText(event->LevelUser);
             break;
     }
+    // Until the picture is here (or when there is none) the card shows the empty avatar.
+    if (avatar) {
+        avatar->SetSprite(emptyAvatar_);
+        avatar->SetColor(kEmptyAvatarColor);
+    }
     auto fetch = FetchPicture(services.objectStorage, event->AvatarPath);
     auto picture = co_await fetch;
-    if (!ticket.IsCurrent()) co_return;
-    if (!picture && services.gameState) {
-        auto own = FetchPicture(services.objectStorage, services.gameState->PlayerAvatarPath());
-        picture = co_await own;
-        if (!ticket.IsCurrent()) co_return;
-    }
-    if (avatar) avatar->SetSprite(picture);
+    if (!ticket.IsCurrent() || !avatar || !picture) co_return;
+    avatar->SetSprite(picture);
+    avatar->SetColor({1, 1, 1, 1});
 }
 
 void CardTimelineEvent::Populate(const std::shared_ptr<model::IServerModel>& data) {

@@ -54,7 +54,9 @@ protected:
     void OnDisable() override { fill_.Invalidate(); }
 
 private:
+    static constexpr engine::Color kEmptyAvatarColor{0.929f, 0.902f, 0.863f, 1};  // the track colour
     void FindParts();
+    std::shared_ptr<engine::Sprite> emptyAvatar_;
     engine::FillSlot fill_;
 };
 

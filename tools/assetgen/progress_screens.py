@@ -130,7 +130,7 @@ def tab_strip(keys, pages):
                       indicatorType=1, indicatorEasing=8, elementType=1, options=keys, pages=pages)],
                 [node("Indicator", at([0.5, 0.5], [0, 0], [345, 138]), [],
                       [node("Bar", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
-                                    "offsetMin": [40, 0], "offsetMax": [-40, 8]}, [image(ACCENT, **PILL)])]),
+                                    "offsetMin": [40, 0], "offsetMax": [-40, 8]}, [image(ACCENT)])]),
                  node("Divider", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
                                   "offsetMin": [-21, -2], "offsetMax": [21, 0]}, [image(DIVIDER)])])
 
