@@ -216,6 +216,12 @@ TEST_F(ProgressScreensTest, TimelineCardFieldsFollowTheEventKind) {
     EXPECT_FALSE(shown(edited->sings) || shown(edited->singsCount) || shown(edited->superPower) ||
                  shown(edited->superPowerName));
 
+    // New events move the server's pages, so a page may bring an event again: it is listed once,
+    // and cards of a longer earlier list are hidden.
+    view->PopulateTab({event(T::CARD_PLAYED), event(T::LVL_UP), event(T::LVL_UP)}, view->me);
+    Seconds(0.5);
+    EXPECT_EQ(Shown(*view->me.playedCards), 2);
+
     // A single player sees only his own tab, without the strip.
     multiplayer_ = false;
     auto* solo = Load<TimelineView>("TimelineView");
