@@ -252,6 +252,7 @@ void TimelineView::Activate() {
         checkedForSinglePlayer_ = true;
         if (tabController && tabController->options.size() > 1 && !Services().isMultiplayer()) {
             tabController->gameObject().SetActive(false);
+            if (auto* divider = gameObject().Find("TabDivider")) divider->SetActive(false);
             tabController->MoveToTabInstantly(meTabIndex);
             // The list takes the place of the hidden strip.
             if (auto* tabs = gameObject().Find("Tabs")) {

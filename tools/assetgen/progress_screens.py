@@ -130,9 +130,12 @@ def tab_strip(keys, pages):
                       indicatorType=1, indicatorEasing=8, elementType=1, options=keys, pages=pages)],
                 [node("Indicator", at([0.5, 0.5], [0, 0], [345, 138]), [],
                       [node("Bar", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
-                                    "offsetMin": [40, 0], "offsetMax": [-40, 8]}, [image(ACCENT)])]),
-                 node("Divider", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
-                                  "offsetMin": [-21, -2], "offsetMax": [21, 0]}, [image(DIVIDER)])])
+                                    "offsetMin": [40, 0], "offsetMax": [-40, 8]}, [image(ACCENT)])])])
+
+
+def tab_divider():
+    # Beside the strip, not in it: the strip rebuilds its children.
+    return node("TabDivider", top_band(216 + 138, 2, 0, 0), [image(DIVIDER)])
 
 
 TABS_TOP = 216 + 138 + 8
@@ -299,6 +302,7 @@ def missions_view():
     return view("MissionAndQuestView", "Zemora.KelvaraApp.Views.MissionAndQuestView", {}, [
         title,
         score_button,
+        tab_divider(),
         tab_strip(["missions_tab_title", "quests_tab_title"], ["MissionAndQuestView/Tabs/Missions", "MissionAndQuestView/Tabs/Quests"]),
         node("Tabs", full(0, 160, 0, TABS_TOP), [], [gallery_page("Missions", "MissionsGallery"),
                                                      gallery_page("Quests", "QuestsGallery")]),
@@ -325,6 +329,7 @@ def timeline_page(name, played_first):
 def timeline_view():
     return view("TimelineView", "Zemora.KelvaraApp.Views.TimelineView", {}, [
         screen_title("timeline_title"),
+        tab_divider(),
         tab_strip(["timeline_tab_my_team", "timeline_tab_other_teams", "timeline_tab_me"],
                   ["TimelineView/Tabs/MyTeam", "TimelineView/Tabs/OtherTeams", "TimelineView/Tabs/Me"]),
         node("Tabs", full(0, 160, 0, TABS_TOP), [], [timeline_page("MyTeam", True), timeline_page("OtherTeams", False),
