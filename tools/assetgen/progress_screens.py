@@ -185,7 +185,7 @@ def card_quest():
         node("Arrow", at([1, 1], [-72, -66], [64, 64]), [image("#FFFFFF00")],
              [node("Glyph", full(), [text("▼", 30, SECONDARY, align="MiddleCenter", wrap=False)])]),
         progress_bar("ProgressBar", top_band(156, 28, 48, 48)),
-        node("PlayersInfo", top_left(32, 200, 800, 80), [image("#FFFFFF00", raycast=True),
+        node("PlayersInfo", top_left(32, 192, 800, 96), [image("#FFFFFF00", raycast=True),
                                                        comp("Engine.UI.Button", transition="None")],
              [node("Text", full(16, 0, 0, 0), [text("", 32, ACCENT, bold=True, min_size=24, wrap=False)])]),
         node("ObjectivesContainer", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
