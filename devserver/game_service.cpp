@@ -12,6 +12,7 @@
 #include <boost/json.hpp>
 
 #include "database.h"
+#include "demo_activity.h"
 
 namespace json = boost::json;
 using SysClock = std::chrono::system_clock;
@@ -1225,6 +1226,7 @@ struct GameService::Impl {
                         }
                     }
                 }
+                SeedDemoActivity(db, content, ch, start, now);
             }
         });
     }

@@ -129,6 +129,46 @@ FEEDBACK = {
 RARITIES = [None, 0, 1, 0, 2, 0, 3]
 AUTHORS = ["Kelvara team", "Mira L.", "Jonas K.", "Wei Z."]
 
+# The missions, timeline and team score screens: team descriptions (the teams carry these keys)
+# and the screens' own labels.
+TEAM_DESCRIPTIONS = {
+    "aurora": ("Early risers", "Frühaufsteher", "早起的人"),
+    "boreal": ("Calm and steady", "Ruhig und beständig", "沉稳坚定"),
+    "cirrus": ("Head in the clouds", "Kopf in den Wolken", "心怀云端"),
+    "delta": ("Many streams, one river", "Viele Bäche, ein Fluss", "百川汇一河"),
+    "solo": ("Just you", "Nur du", "只有你"),
+    "luna": ("Night owls", "Nachteulen", "夜猫子"),
+    "sol": ("Sunny side", "Sonnenseite", "阳光一面"),
+    "explorer": ("A bit of everything", "Von allem etwas", "样样都试"),
+}
+
+PROGRESS_SCREEN_STRINGS = [
+    ("missions_and_quests_title", "Missions & quests", "Missionen & Quests", "任务与挑战"),
+    ("missions_and_quests_team_score_button", "Team scores", "Teamwertung", "团队排名"),
+    ("missions_and_quests_objectives_title", "Objectives", "Ziele", "目标"),
+    ("timeline_title", "Timeline", "Verlauf", "动态"),
+    ("timeline_tab_my_team", "My team", "Mein Team", "我的团队"),
+    ("timeline_tab_other_teams", "Other teams", "Andere Teams", "其他团队"),
+    ("timeline_tab_me", "Me", "Ich", "我"),
+    ("timeline_superpower_label", "Superpower", "Superkraft", "超能力"),
+    ("timeline_sings_label", "Sings", "Sings", "积分"),
+    ("timeline_empty_text", "Nothing has happened here yet.", "Hier ist noch nichts passiert.", "这里还没有动态。"),
+    ("score_my_team_tag", "My team", "Mein Team", "我的团队"),
+    ("score_missions_progress_label", "Missions", "Missionen", "任务"),
+    ("score_your_contribution_label", "Your share", "Dein Anteil", "你的贡献"),
+]
+
+
+def add_progress_screen_strings(strings, challenges):
+    for ch in challenges:
+        for t in ch["Teams"]:
+            key = "team_%s_description" % t["SystemName"]
+            en, de, zh = TEAM_DESCRIPTIONS[t["SystemName"]]
+            t["Description"] = key
+            strings.append({"Key": key, "En": en, "De": de, "Zh": zh})
+    for key, en, de, zh in PROGRESS_SCREEN_STRINGS:
+        strings.append({"Key": key, "En": en, "De": de, "Zh": zh})
+
 
 def make_cards():
     cards = []
@@ -291,7 +331,7 @@ def main():
                                 objective(2012, 0, "Harmony", 3, "Play {0} Harmony cards", "Spielt {0} Harmonie-Karten", "打出{0}张和谐卡")]},
                 {"Id": 202, "Title": loc("Full spectrum", "Volles Spektrum", "全面发展"),
                  "Description": loc("One card of every superpower.", "Eine Karte jeder Superkraft.", "每种超能力各一张卡。"), "DurationDays": 28,
-                 "Objectives": [objective(2020 + n, 0, sp[0], 1, "Play a %s card" % sp[3], "Spielt eine %s-Karte" % sp[4], "打出一张%s卡" % sp[5])
+                 "Objectives": [objective(2020 + n, 0, sp[0], 1, ("Play an %s card" if sp[3][0] in "AEIOU" else "Play a %s card") % sp[3], "Spielt eine %s-Karte" % sp[4], "打出一张%s卡" % sp[5])
                                 for n, sp in enumerate(SUPERPOWERS, start=1)]},
             ],
         },
@@ -367,6 +407,7 @@ def main():
         strings = json.load(f)
     for n, (sp, _p, _s, en, de, zh) in enumerate(SUPERPOWERS, start=1):
         strings.append({"Key": "superpower_%s" % sp.lower(), "En": en, "De": de, "Zh": zh})
+    add_progress_screen_strings(strings, challenges)
     for n, s in enumerate(strings, start=1):
         s["Id"] = n
 

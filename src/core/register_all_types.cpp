@@ -1,9 +1,8 @@
-#include "core/register_core_types.h"
-
 #include "audio/audio_provider.h"
 #include "card_play/base_card.h"
 #include "card_play/card_play_view.h"
 #include "card_play/hand_view.h"
+#include "core/register_core_types.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/type_registry.h"
 #include "engine/ui/ui_types.h"
@@ -11,6 +10,7 @@
 #include "notifications/tutorial_controller.h"
 #include "object_storage/object_storage_helper.h"
 #include "screens/onboarding_services.h"
+#include "screens/progress_view.h"
 #include "screens/views_controller.h"
 #include "ui_toolkit/register_ui_toolkit_types.h"
 
@@ -27,6 +27,7 @@ void RegisterAllTypes() {
         dravel::ObjectStorageHelper::kFullTypeName);
     screens::RegisterScreensTypes();
     screens::RegisterOnboardingTypes();
+    screens::RegisterProgressScreenTypes();
     card_play::RegisterCardFaceTypes();
     card_play::RegisterHandViewTypes();
     card_play::RegisterCardPlayScreenTypes();

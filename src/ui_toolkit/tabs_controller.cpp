@@ -86,6 +86,11 @@ engine::SceneObject* TabsController::pagesParent() const {
 }
 
 void TabsController::Start() {
+    PlacePages();
+    ReBuild().Forget();
+}
+
+void TabsController::PlacePages() {
     if (!placedPages_ && !options.empty() && options[0].tab) {
         const float width = options[0].tab->transform().rect().width;
         for (size_t i = 1; i < options.size(); ++i)
@@ -96,7 +101,6 @@ void TabsController::Start() {
             }
         placedPages_ = true;
     }
-    ReBuild().Forget();
 }
 
 void TabsController::LayoutElement(engine::SceneObject& button, float step, float h) {
@@ -233,6 +237,8 @@ void TabsController::MoveIndicator(float duration) {
 
 engine::Task<> TabsController::MoveTabs(float duration) {
     if (value_ >= static_cast<int>(options.size()) || !options[value_].tab) co_return;
+    // A strip hidden before it ever ran (one tab shown alone) still lines its pages up.
+    PlacePages();
     engine::SceneObject* pages = pagesParent();
     if (!pages) co_return;
     interactable = false;

@@ -93,6 +93,8 @@ public:
     void MoveIndicator(float durationInSeconds);
     engine::Task<> MoveTabs(float durationInSeconds);
     void AddOption(OptionData optionData);
+    // Puts the page of each option i >= 1 i page widths to the right (once).
+    void PlacePages();
 
     std::vector<engine::Handle<TabElement>> elements;
 

@@ -322,7 +322,8 @@ TEST_F(GameFlow, BadRequestsAnswerWithAnErrorAndChangeNothing) {
 TEST_F(GameFlow, TimelinePagesComeNewestFirstPerGroup) {
     const auto guid = Guid(7);
     Post("users", {{"userIdentityKey", guid}, {"playerAvatarPath", "Preconfigured/Avatars/avatar_01.png"}});
-    auto deck = Join(guid, "aurora")->User->ChallengeState->CardStates;
+    // Boreal's demo past leaves the full-spectrum mission open.
+    auto deck = Join(guid, "boreal")->User->ChallengeState->CardStates;
     Post("users", {{"userIdentityKey", guid}, {"userName", "Robin"}, {"userAcceptedEULA", "True"}});
     now_ += std::chrono::minutes(1);
     Post("users", {{"userIdentityKey", guid}, {"userMotto", "Onwards"}});
@@ -355,9 +356,9 @@ TEST_F(GameFlow, TimelinePagesComeNewestFirstPerGroup) {
     for (const auto& e : mine) {
         types.insert(static_cast<int>(e->EventType));
         EXPECT_EQ(e->UserName, "Robin");
-        EXPECT_EQ(e->TeamName, "Aurora");
+        EXPECT_EQ(e->TeamName, "Boreal");
     }
-    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 6}));
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
     const auto played = std::find_if(mine.begin(), mine.end(), [](auto& e) { return static_cast<int>(e->EventType) == 2; });
     EXPECT_EQ((*played)->Title, "Card played");
     EXPECT_THAT((*played)->Description, HasSubstr("Robin played"));
@@ -374,12 +375,71 @@ TEST_F(GameFlow, TimelinePagesComeNewestFirstPerGroup) {
     EXPECT_TRUE(names(1).count("Robin"));
     std::set<std::string> teamNames;
     for (const auto& e : pages("userOnly=False&teamOnly=True")) teamNames.insert(e->UserName);
-    EXPECT_TRUE(teamNames.count("Mira") || teamNames.count("Jonas")) << "the simulated mates of the team";
-    for (const auto& e : all.Data.at(server::TimelineEventsGroup::OTHER_TEAMS)) EXPECT_NE(e->TeamName, "Aurora");
-    EXPECT_TRUE(names(2).count("Wei") || names(2).count("Sofia") || names(2).count("Ken"));
+    EXPECT_TRUE(teamNames.count("Wei") || teamNames.count("Lena")) << "the simulated mates of the team";
+    for (const auto& e : all.Data.at(server::TimelineEventsGroup::OTHER_TEAMS)) EXPECT_NE(e->TeamName, "Boreal");
+    EXPECT_TRUE(names(2).count("Mira") || names(2).count("Sofia") || names(2).count("Ken"));
 
     EXPECT_EQ(Get("timelineevents/other-org?userOnly=True&teamOnly=False&pageIndex=0&userGuid=" + guid).status, 404);
     EXPECT_EQ(Get("timelineevents/kelvara-demo?userOnly=maybe&teamOnly=False&pageIndex=0&userGuid=" + guid).status, 400);
+}
+
+TEST_F(GameFlow, DemoPastGivesTheProgressScreensSomethingToShow) {
+    const auto guid = Guid(9);
+    auto state = Join(guid, "aurora");
+    auto byTitle = [](const model::QuestStateList& list, const std::string& title) {
+        auto it = std::find_if(list.begin(), list.end(), [&](auto& q) { return q->Title == title; });
+        return it == list.end() ? nullptr : *it;
+    };
+    auto team = std::find_if(state->TeamStates.begin(), state->TeamStates.end(), [](auto& t) { return t->Id == 11; });
+    ASSERT_NE(team, state->TeamStates.end());
+    std::set<int> mates;
+    for (const auto& u : (*team)->Users) mates.insert(u->Id);
+
+    auto met = byTitle(state->QuestStates, "Energy boost");
+    auto expired = byTitle(state->QuestStates, "Weekend warm-up");
+    auto open = byTitle(state->QuestStates, "Curious minds");
+    auto mission = byTitle(state->MissionStates, "Full spectrum");
+    ASSERT_TRUE(met && expired && open && mission);
+    EXPECT_TRUE(met->Completed);
+    EXPECT_TRUE(expired->Expired);
+    EXPECT_FALSE(expired->Completed);
+    EXPECT_FALSE(open->Completed || open->Expired);
+    EXPECT_TRUE(mission->Completed);
+    // Mates of the player's own team stand behind the objectives, some of them two or more.
+    size_t contributions = 0, shared = 0;
+    for (const auto* list : {&state->QuestStates, &state->MissionStates})
+        for (const auto& q : *list)
+            for (const auto& o : q->Objectives) {
+                for (int id : o->UsersContributed) EXPECT_TRUE(mates.count(id)) << id;
+                contributions += o->UsersContributed.size();
+                shared += o->UsersContributed.size() > 1;
+            }
+    EXPECT_GT(contributions, 8u);
+    EXPECT_GT(shared, 0u);
+    // The other teams have got somewhere too, not all equally far.
+    std::set<float> progress;
+    for (const auto& t : state->TeamStates) {
+        if (t->Id == 11) continue;
+        EXPECT_GT(t->MissionsProgress, 0) << t->Id;
+        progress.insert(t->MissionsProgress);
+    }
+    EXPECT_GT(progress.size(), 1u);
+
+    // The team's timeline runs over more than two pages and holds every kind of event.
+    std::set<int> types;
+    size_t count = 0;
+    for (int page = 0; page < 10; ++page) {
+        auto list = ReadOk<model::TimelineEventBaseModelList>(Get("timelineevents/kelvara-demo?userOnly=False&teamOnly=True"
+                                                                  "&userGuid=" + guid + "&pageIndex=" + std::to_string(page)));
+        if (list.empty()) break;
+        count += list.size();
+        for (const auto& e : list) {
+            types.insert(static_cast<int>(e->EventType));
+            EXPECT_LE(e->TimeStamp, now_) << "nothing in the future";
+        }
+    }
+    EXPECT_GT(count, 20u);
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(GameFlow, ProfileDetailsTimeInAppAndRemovalOfTheUser) {
