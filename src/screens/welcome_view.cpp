@@ -162,6 +162,7 @@ engine::Task<server::ResponseStatus> WelcomeView::RetryLogin(engine::Handle<Welc
     }
     co_return status;
 }
+
 void WelcomeView::OnNewGame() {
     PlaySound("newgame");
     if (auto* views = Services().views) views->Activate<CodeInputView>();
