@@ -183,8 +183,9 @@ HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Compl
     if (timeouts.totalSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.totalSeconds * 1000));
     t->maxAnswerBytes = timeouts.maxAnswerBytes;
-    // An announced length above the cap ends the transfer before any of the body is read.
-    if (timeouts.maxAnswerBytes > 0)
+    // An announced length above the cap ends the transfer before any of the body is read (a
+    // HEAD announces the length of a body that never comes).
+    if (timeouts.maxAnswerBytes > 0 && req.method != "HEAD")
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(timeouts.maxAnswerBytes));
 
     const std::string& m = req.method;
