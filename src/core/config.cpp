@@ -1,7 +1,9 @@
 #include "core/config.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "engine/http/http_transport.h"
 #include "engine/json/json_impl.h"
 #include "engine/scene/resources.h"
 
@@ -58,6 +60,16 @@ void Config::Init() {
     s_quiz = LoadAsset<QuizConfigModel>("Configs/QuizConfig");
     backendConnection_->Init();
     ApplyOverrides();
+    ApplyHttpLimits();
+}
+
+void Config::ApplyHttpLimits() const {
+    const InternetConnectionConfigModel& net = *s_internet;
+    engine::HttpTimeouts limits;
+    limits.connectSeconds = std::max(0.0f, net.ConnectTimeoutSeconds);
+    limits.totalSeconds = std::max(0.0f, net.RequestTimeoutSeconds);
+    limits.maxAnswerBytes = static_cast<std::size_t>(std::max<std::int64_t>(0, net.MaxAnswerBytes));
+    engine::HttpTransport::Shared().SetDefaultTimeouts(limits);
 }
 
 void Config::ApplyOverrides() {

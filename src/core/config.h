@@ -64,6 +64,8 @@ private:
         return *model;
     }
     void ApplyOverrides();
+    // Every request of the program gets the configured time-outs and answer cap.
+    void ApplyHttpLimits() const;
 
     std::shared_ptr<GeneralConfigModel> general_;
     std::shared_ptr<ObjectStorageConfigModel> objectStorage_;

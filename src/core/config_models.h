@@ -152,10 +152,15 @@ struct InternetConnectionConfigModel {
     int TriesMax = 3;
     bool FakeConnection = false;
     bool HasConnection = false;
+    // Limits of every HTTP request (game server, object store, texts): a server that does not
+    // answer in time, or answers with more than this, is a failed request like a lost connection.
+    float ConnectTimeoutSeconds = 10;
+    float RequestTimeoutSeconds = 30;
+    std::int64_t MaxAnswerBytes = 16 << 20;  // a real game state is well below 1 MB
 };
 BOOST_DESCRIBE_STRUCT(InternetConnectionConfigModel, (),
                       (Url, UrlDev, EnableRepeatTimerOnStart, StartTime, RepeatTime, TriesMax, FakeConnection,
-                       HasConnection))
+                       HasConnection, ConnectTimeoutSeconds, RequestTimeoutSeconds, MaxAnswerBytes))
 
 // Loaded like the others; nothing reads its values.
 struct VersioningConfigModel {

@@ -23,6 +23,9 @@ FileSystemUserDataStorage::FileSystemUserDataStorage(const core::LocalStorageCon
     LocalCacheFolder = (persistentFolder / localStorage.cacheFolderName).string();
     StartupLogoFileLocation =
         (fs::path(LocalCacheFolder) / fs::path(localStorage.localStartupLogoFileName).filename()).string();
+    // Created first at start-up, before anything writes: what a killed run left half-written
+    // (user data, cached images, stored texts) goes now, or it would stay for ever.
+    engine::files::RemoveStaleTemporariesBelow(persistentFolder);
     Load();
 }
 

@@ -5,13 +5,15 @@
 
 #include "core/general_helper.h"
 #include "engine/services/log.h"
+#include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
 #include "model/game_state_model.h"
 #include "object_storage/object_storage_helper.h"
 
 namespace kelvara::model {
 
-GameData::GameData(std::function<GameStateModel*()> model, std::function<std::string(const std::string&)> localize)
+GameData::GameData(std::function<GameStateModel*()> model,
+                   std::function<std::string(const std::string&)> localize)
     : model_(std::move(model)), localize_(std::move(localize)) {}
 
 CardStateList GameData::HandCardStates() const {
@@ -128,7 +130,8 @@ BackendGameDataStorage::BackendGameDataStorage(GameDataStorageSettings settings,
     gameData_ = std::move(gameData);
 }
 
-void BackendGameDataStorage::DownloadStartupLogo(const std::optional<std::string>& remoteStartupLogoFilename) {
+void BackendGameDataStorage::DownloadStartupLogo(
+    const std::optional<std::string>& remoteStartupLogoFilename) {
     DownloadStartupLogoAsync(remoteStartupLogoFilename).Forget();
 }
 
@@ -171,24 +174,19 @@ void BackendGameDataStorage::ClearAll() {
     DeleteFile(settings_.userDataFile);
 }
 
-void BackendGameDataStorage::SaveFileToPersistent(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+void BackendGameDataStorage::SaveFileToPersistent(const std::string& fileName,
+                                                  const std::vector<std::uint8_t>& bytes,
                                                   bool toCacheFolder) {
     auto folder = toCacheFolder ? settings_.cacheFolder : settings_.persistentFolder;
-    std::filesystem::create_directories(folder);
     auto path = folder / fileName;
-    auto tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) throw std::runtime_error("could not write " + path.string());
-    }
-    std::filesystem::rename(tmp, path);  // a reader never sees half a file
+    // A reader never sees half a file, and a killed write leaves a temporary that the next start
+    // recognises as ours and removes.
+    if (!engine::files::WriteAllAtomic(path, bytes))
+        throw std::runtime_error("could not write " + path.string());
 }
 
-std::shared_ptr<engine::Texture2D> BackendGameDataStorage::GetTexture2DFromPersistent(const std::string& fileName,
-                                                                                      bool fromCacheFolder) {
+std::shared_ptr<engine::Texture2D> BackendGameDataStorage::GetTexture2DFromPersistent(
+    const std::string& fileName, bool fromCacheFolder) {
     if (fileName.empty()) return nullptr;
     auto path = (fromCacheFolder ? settings_.cacheFolder : settings_.persistentFolder) / fileName;
     auto texture = engine::Texture2D::Create(4, 4);

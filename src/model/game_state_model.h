@@ -33,14 +33,14 @@ using server::TimelineEventsGroup;
 // What the model needs from its surroundings. The application context fills it; tests and
 // tools can fill it themselves.
 struct GameStateModelContext {
-    std::string apiBaseUrl;                                  // the game server's base URL, ends in "api/"
-    std::function<std::string()> configuredLanguage;         // the backend connection's language
+    std::string apiBaseUrl;                           // the game server's base URL, ends in "api/"
+    std::function<std::string()> configuredLanguage;  // the backend connection's language
     std::function<void(const std::string&)> setConfiguredLanguage;
-    std::function<std::string()> userGuid;                   // from the local user data
-    std::function<void(const std::string&)> setUserGuid;     // stores it and writes the user data file
-    std::function<engine::Task<>()> reloadLocalization;      // the context's localization reload
-    std::function<std::string(const std::string&)> localize; // text for a localization key
-    engine::HttpTransport* transport = nullptr;              // none: the shared transport
+    std::function<std::string()> userGuid;                    // from the local user data
+    std::function<void(const std::string&)> setUserGuid;      // stores it and writes the user data file
+    std::function<engine::Task<>()> reloadLocalization;       // the context's localization reload
+    std::function<std::string(const std::string&)> localize;  // text for a localization key
+    engine::HttpTransport* transport = nullptr;               // none: the shared transport
 };
 
 class GameStateModel {
@@ -57,7 +57,8 @@ public:
     server::BackendController& backendController() { return *backendController_; }
     server::TimelineController& timelineController() { return *timelineController_; }
     std::shared_ptr<CardPlayedInfoModel> CardPlayedInfo = std::make_shared<CardPlayedInfoModel>();
-    std::shared_ptr<TotalCardsPlayedInfoModel> TotalCardsPlayedInfo = std::make_shared<TotalCardsPlayedInfoModel>();
+    std::shared_ptr<TotalCardsPlayedInfoModel> TotalCardsPlayedInfo =
+        std::make_shared<TotalCardsPlayedInfoModel>();
 
     // Player and profile.
     int UserId = 0;
@@ -110,15 +111,19 @@ public:
 
     // Server-backed operations.
     engine::Task<bool> Login();
+    // The login's three outcomes: a failed request is not a player the server does not know.
+    engine::Task<server::LoginResult> CheckLogin();
     engine::Task<bool> ValidateTeamCode(std::string challengeCode);
     engine::Task<ResponseStatus> Refresh(std::string challengeCode);
     engine::Task<std::shared_ptr<server::CardActionPayload>> ChangeCardState(
         std::shared_ptr<CardState> card, int newPlayState, std::optional<TimeSpan> lengthOfTimePlayed,
         std::function<void(std::shared_ptr<server::CardActionPayload>)> results = nullptr);
     engine::Task<> UpdateCardStates();
-    engine::Task<> UpdateTimeInApp(std::function<void(std::shared_ptr<server::TimeActionAPIResults>)> results = nullptr);
+    engine::Task<> UpdateTimeInApp(
+        std::function<void(std::shared_ptr<server::TimeActionAPIResults>)> results = nullptr);
     engine::Task<bool> SavePhotoUrl(int cardStateId, std::string photoUrl);
-    engine::Task<std::pair<bool, std::optional<std::string>>> QuizValidate(int cardStateId, std::string answer);
+    engine::Task<std::pair<bool, std::optional<std::string>>> QuizValidate(int cardStateId,
+                                                                           std::string answer);
     engine::Task<std::shared_ptr<server::ProfileScreenInfoPayload>> GetProfileScreenInfo();
     engine::Task<bool> RefreshTimeline(int pageIndex, bool userOnly, bool teamOnly);
     engine::Task<bool> RefreshTimeLineAllEvents(int pageIndex);
@@ -140,7 +145,8 @@ public:
     std::shared_ptr<CardState> DealtCard();
 
     // Levels not numbered -1 ascending by number, then the -1 levels, stable among equals.
-    static std::vector<std::shared_ptr<LevelModel>> SortLevels(std::vector<std::shared_ptr<LevelModel>> levels);
+    static std::vector<std::shared_ptr<LevelModel>> SortLevels(
+        std::vector<std::shared_ptr<LevelModel>> levels);
 
 private:
     void SendDetail(const std::string& key, server::UserDetailValue value);

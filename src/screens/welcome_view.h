@@ -1,8 +1,11 @@
 #pragma once
-// WelcomeView: logs a known player in and goes on to the hand; otherwise clears the stored
-// settings and offers the new-game button, which leads to the code input.
+// WelcomeView: logs a known player in and goes on to the hand; when the server says it does not
+// know the player, clears the stored settings and offers the new-game button, which leads to
+// the code input. A login that got no answer goes to the reconnect screen, whose retry logs in
+// again; the settings stay.
 #include "engine/scene/handle.h"
 #include "screens/onboarding_services.h"
+#include "server/backend_records.h"
 
 namespace engine {
 class Button;
@@ -10,6 +13,8 @@ class SceneObject;
 }  // namespace engine
 
 namespace kelvara::screens {
+
+class ReconnectView;
 
 class WelcomeView : public OnboardingView {
 public:
@@ -32,8 +37,15 @@ public:
 
 private:
     engine::Task<> AfterLogin();
+    void OnLoggedIn();
+    // Shows the reconnect screen with a retry that runs the login and the refresh.
+    void ReconnectToLogIn();
+    static engine::Task<server::ResponseStatus> RetryLogin(engine::Handle<WelcomeView> self,
+                                                           engine::Handle<ReconnectView> reconnect);
     void ShowForeground(bool shown);
     void OfferNewGame();
+
+    bool loginFailed_ = false;  // the last login got no answer the client could take
 };
 
 }  // namespace kelvara::screens

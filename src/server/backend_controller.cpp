@@ -14,6 +14,7 @@
 #include "engine/http/url.h"
 #include "engine/json/json.h"
 #include "engine/services/log.h"
+#include "server/answer_shape.h"
 
 namespace kelvara::server {
 
@@ -38,8 +39,10 @@ std::string Lower(std::string s) {
 
 // Sends the request; on success reads the body as T. Connection failures, HTTP error statuses
 // and unreadable bodies all end as a failure text.
+// With a shape, a well-formed answer that lacks what the shape requires is a failure too.
 template <class T>
-engine::Task<Answer<T>> Fetch(engine::HttpTransport* transport, engine::WebRequest request) {
+engine::Task<Answer<T>> Fetch(engine::HttpTransport* transport, engine::WebRequest request,
+                              const AnswerShape* shape = nullptr) {
     engine::HttpResponse response = co_await request.SendAsync({}, *transport);
     Answer<T> answer;
     if (!response.ok()) {
@@ -50,10 +53,16 @@ engine::Task<Answer<T>> Fetch(engine::HttpTransport* transport, engine::WebReque
         answer.value.emplace();
     } else {
         auto read = engine::json::Read<T>(response.body);
-        if (!read)
+        if (!read) {
             answer.failure.text = "Cannot read the answer: " + read.error().message;
-        else
-            answer.value.emplace(std::move(read).value());
+            co_return answer;
+        }
+        // Read as the record, but a list the state is replaced with was absent or null.
+        if (auto missing = shape ? shape->FirstMissing(response.body) : std::nullopt) {
+            answer.failure.text = "The answer " + *missing;
+            co_return answer;
+        }
+        answer.value.emplace(std::move(read).value());
     }
     co_return answer;
 }
@@ -243,7 +252,8 @@ engine::Task<std::shared_ptr<CardActionPayload>> BackendController::ChangeCardSt
         form.AddField("lengthOfTimePlayed",
                       FormatForCulture(std::chrono::duration<double>(*lengthOfTimePlayed).count()));
     auto answer = co_await Fetch<CardActionPayload>(
-        transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/" + userIdentityKey, form));
+        transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/" + userIdentityKey, form),
+        &CardActionAnswerShape());
     if (!answer.value) {
         LogFailure("ChangeCardState", answer.failure);
         ReconnectRequested.Invoke();
@@ -254,7 +264,8 @@ engine::Task<std::shared_ptr<CardActionPayload>> BackendController::ChangeCardSt
 
 engine::Task<std::optional<model::CardStateList>> BackendController::UpdateCardStates() {
     auto answer = co_await Fetch<model::CardStateList>(
-        transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/update_cards/" + userIdentityKey, {}));
+        transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/update_cards/" + userIdentityKey, {}),
+        &ListAnswerShape());
     if (!answer.value) {
         LogFailure("UpdateCardStates", answer.failure);
         ReconnectRequested.Invoke();
@@ -281,7 +292,8 @@ BackendController::UpdateTeamStates() {
     engine::WWWForm form;
     form.AddField("userIdentityKey", userIdentityKey);
     auto answer = co_await Fetch<model::TeamStateList>(
-        transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/update_teams/" + userIdentityKey, form));
+        transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/update_teams/" + userIdentityKey, form),
+        &ListAnswerShape());
     if (!answer.value) {
         LogFailure("UpdateTeamStates", answer.failure);
         ReconnectRequested.Invoke();
@@ -296,7 +308,8 @@ BackendController::FetchInitialState(std::string challengeCode) {
     using Result = std::pair<ResponseStatus, std::shared_ptr<GameStateAPIResults>>;
     std::string uri = engine::BuildUri(apiBaseUrl + "gamestate/" + userIdentityKey,
                                        {{"challengeCode", challengeCode}, {"language", language}});
-    auto answer = co_await Fetch<GameStateAnswer>(transport_, engine::WebRequest::Get(uri));
+    auto answer =
+        co_await Fetch<GameStateAnswer>(transport_, engine::WebRequest::Get(uri), &GameStateAnswerShape());
     if (!answer.value) {
         LogFailure("FetchInitialState", answer.failure);
         ReconnectRequested.Invoke();
@@ -321,15 +334,22 @@ engine::Task<std::shared_ptr<ProfileScreenInfoPayload>> BackendController::GetPr
     co_return std::make_shared<ProfileScreenInfoPayload>(std::move(*answer.value));
 }
 
-engine::Task<bool> BackendController::Login() {
+engine::Task<LoginResult> BackendController::CheckLogin() {
+    // Only an answer that says so is "not logged in": the caller erases the player's settings on it.
     auto answer = co_await Fetch<UserAuthPayload>(
-        transport_, engine::WebRequest::Get(apiBaseUrl + "gamestate/user_exists/" + userIdentityKey));
+        transport_, engine::WebRequest::Get(apiBaseUrl + "gamestate/user_exists/" + userIdentityKey),
+        &LoginAnswerShape());
     if (!answer.value) {
         engine::Log::Error("Unable To Login. Exception was thrown.");
         LogFailure("Login", answer.failure);
-        co_return false;
+        co_return LoginResult::Failed;
     }
-    co_return answer.value->IsLoggedIn;
+    co_return answer.value->IsLoggedIn ? LoginResult::LoggedIn : LoginResult::NotLoggedIn;
+}
+
+engine::Task<bool> BackendController::Login() {
+    auto checking = CheckLogin();
+    co_return co_await checking == LoginResult::LoggedIn;
 }
 
 engine::Task<bool> BackendController::ValidateTeamCode(std::string challengeCode) {

@@ -64,6 +64,8 @@ public:
         std::string challengeCode);
     engine::Task<std::shared_ptr<ProfileScreenInfoPayload>> GetProfileScreenInfo();
     engine::Task<bool> Login();
+    // Login that keeps a failed request apart from a server that does not know the player.
+    engine::Task<LoginResult> CheckLogin();
     engine::Task<bool> ValidateTeamCode(std::string challengeCode);
     engine::Task<bool> SavePhotoUrl(int cardId, std::string photoUrl);
     // (isCorrect, correctAnswer); (false, none) on failure.

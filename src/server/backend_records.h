@@ -93,6 +93,9 @@ BOOST_DESCRIBE_STRUCT(CardActionPayload, (),
                       (NewCardState, DealtCard, CardStates, Response, TotalSings, TeamStates, Events,
                        CurrentDiscards, quests, missions, CurrentLevelNumber, IsLevelUp))
 
+// What a login found out: only NotLoggedIn is the server's word that it does not know the player.
+enum class LoginResult { LoggedIn, NotLoggedIn, Failed };
+
 struct StatusPayload {
     ResponseStatus status = ResponseStatus::OK;
 };

@@ -1,6 +1,7 @@
 #include "engine/http/http_client.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "engine/async/task.h"
 #include "engine/time/frame_loop.h"
@@ -120,6 +121,50 @@ TEST_F(HttpClientTest, TimeoutIsAConnectionError) {
     // The generic text: the detailed one would name the host and port.
     EXPECT_EQ(r.error, "Timeout was reached");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+std::string Gzip(const std::string& data) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, data.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// The cap holds for an announced length and for what a small compressed answer unpacks to.
+TEST_F(HttpClientTest, AnswersAboveTheCapAreConnectionErrors) {
+    constexpr size_t kCap = 64 * 1024;
+    const HttpTimeouts limits{5.0, 10.0, kCap};
+    struct Case {
+        const char* name;
+        CannedResponse answer;
+        bool ok;
+    } cases[] = {
+        {"at the cap", {200, std::string(kCap, 'a'), "text/plain"}, true},
+        {"one byte more", {200, std::string(kCap + 1, 'a'), "text/plain"}, false},
+        {"unpacks beyond it",
+         {200, Gzip(std::string(8 * kCap, 'a')), "text/plain", {{"Content-Encoding", "gzip"}}},
+         false},
+    };
+    for (const auto& c : cases) {
+        server.RespondToAll(c.answer);
+        HttpResponse r = Await(WebRequest::Get(server.Url() + "big").SetTimeouts(limits).SendAsync());
+        EXPECT_EQ(r.ok(), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(r.body.size(), kCap) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.kind, HttpResultKind::ConnectionError) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_TRUE(r.body.empty()) << c.name;
+        EXPECT_EQ(r.ErrorText(), "Answer larger than 65536 bytes") << c.name;
+    }
 }
 
 TEST_F(HttpClientTest, CancelRaisesAtTheAwaitAndEndsTheTransfer) {

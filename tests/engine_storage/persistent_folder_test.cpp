@@ -1,11 +1,14 @@
 #include "engine/storage/persistent_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -78,6 +81,30 @@ TEST(StorageFiles, WholeFileHelpers) {
     EXPECT_TRUE(files::Delete(f));  // already gone
     EXPECT_FALSE(files::Exists(f));
     EXPECT_TRUE(files::List(dir / "missing").empty());
+    fs::remove_all(dir);
+}
+
+// What killed writers left (file and save-file temporaries, in sub-folders too) goes; what a
+// live writer may still finish, and files that only look alike, stay.
+TEST(StorageFiles, StaleTemporariesOfDeadWritersAreRemoved) {
+    fs::path dir = fs::temp_directory_path() / ("kelvara_stale_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    const std::vector<std::string> gone = {"cache/avatar_10.png.tmp-" + dead + "-10",
+                                           "cache/Preconfigured/Avatars/fox.png.tmp." + dead + ".0",
+                                           "LocalUserData.json.tmp." + dead + ".3"};
+    const std::vector<std::string> kept = {"cache/avatar_11.png.tmp-" + alive + "-1", "cache/notes.tmp",
+                                           "cache/a.tmp-x-1", "cache/fox.png", "LocalUserData.json"};
+    for (const auto& name : gone) ASSERT_TRUE(files::WriteAllAtomic(dir / name, std::string_view()));
+    for (const auto& name : kept) ASSERT_TRUE(files::WriteAllAtomic(dir / name, std::string_view("x")));
+    files::RemoveStaleTemporariesBelow(dir);
+    for (const auto& name : gone) EXPECT_FALSE(files::Exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(files::Exists(dir / name)) << name;
     fs::remove_all(dir);
 }
 

@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the readers of the game-state and card-action answers. Whatever is
-// accepted must write back to JSON that reads again to the same records.
+// accepted must write back to JSON that reads again to the same records. The shape checks that
+// run on answers after them must take any text too, and leave it as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "server/answer_shape.h"
 #include "server/backend_records.h"
 
 namespace {
@@ -29,5 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     RoundTrip<kelvara::server::GameStateAnswer>(text);
     RoundTrip<kelvara::server::CardActionPayload>(text);
+    for (const auto* shape :
+         {&kelvara::server::GameStateAnswerShape(), &kelvara::server::CardActionAnswerShape(),
+          &kelvara::server::ListAnswerShape(), &kelvara::server::LoginAnswerShape()}) {
+        std::string answer(text);
+        shape->FirstMissing(answer);
+        if (answer != text) std::abort();
+    }
     return 0;
 }

@@ -375,6 +375,48 @@ TEST_F(OnboardingTest, WelcomeWithoutLoginClearsSettingsAndOffersTheNewGame) {
     EXPECT_TRUE(views_->IsViewActive<CodeInputView>());
 }
 
+// No answer is no verdict: the settings stay, and the reconnect retry logs in again, whatever
+// it then finds.
+TEST_F(OnboardingTest, AFailedLoginKeepsTheSettingsAndItsRetryLogsInAgain) {
+    const std::string login = "/api/gamestate/user_exists/" + std::string(kGuid);
+    struct Case {
+        const char* name;
+        CannedResponse failed;
+        const char* retried;  // the login's answer at the retry
+        bool erased;
+    } cases[] = {
+        {"500, then known", CannedResponse(500, R"({"IsLoggedIn": false})"), R"({"IsLoggedIn": true})",
+         false},
+        {"no flag, then known", CannedResponse(200, "{}"), R"({"IsLoggedIn": true})", false},
+        {"html, then unknown", CannedResponse(200, "<html>portal</html>", "text/html"),
+         R"({"IsLoggedIn": false})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::StoredSettings::SetInt("cards_played", 3);
+        server_.Respond("GET", login, c.failed);
+        views_->Activate<WelcomeView>();
+        auto* welcome = View<WelcomeView>();
+        ASSERT_TRUE(RunUntil([&] { return views_->IsViewActive<ReconnectView>(); }));
+        EXPECT_EQ(engine::StoredSettings::GetInt("cards_played"), 3);
+        EXPECT_FALSE(welcome->buttonNextStep->gameObject().activeSelf());
+
+        server_.Respond("GET", login, CannedResponse(200, c.retried));
+        server_.Clear();
+        View<ReconnectView>()->retryButton()->Press();
+        if (c.erased) {
+            ASSERT_TRUE(RunUntil([&] { return welcome->buttonNextStep->gameObject().activeSelf(); }));
+            EXPECT_TRUE(views_->IsViewActive<WelcomeView>());
+            EXPECT_FALSE(engine::StoredSettings::HasKey("cards_played"));
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return views_->IsViewActive<HandView>(); }));
+            EXPECT_EQ(Requests("GET", kStatePath), 1u);
+            EXPECT_EQ(engine::StoredSettings::GetInt("cards_played"), 3);
+        }
+        EXPECT_GE(Requests("GET", login), 1u);
+    }
+}
+
 TEST_F(OnboardingTest, WelcomeAfterLoginGoesToTheHandOnlyWithAChallenge) {
     server_.Respond("GET", "/api/gamestate/user_exists/" + std::string(kGuid),
                     CannedResponse(200, R"({"IsLoggedIn": true})"));

@@ -17,7 +17,8 @@ using testing::RecordingServer;
 
 constexpr const char* kGuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const char* kState = R"({"Item1":{"status":0},"Item2":{"Version":4,"OrganizationCode":"acme",
-  "User":{"UserName":"Ana","ChallengeState":{"TeamStateId":3}}}})";
+  "User":{"UserName":"Ana","ChallengeState":{"TeamStateId":3,"CardStates":[]}},
+  "Superpowers":[],"TeamStates":[],"QuestStates":[],"MissionStates":[]}})";
 
 struct ToolRun {
     int exitCode = -1;
@@ -58,7 +59,8 @@ TEST_F(ApiToolTest, PrintsTheAnswerAsRecordJson) {
 }
 
 TEST_F(ApiToolTest, ChangeCardSendsTheFormInTheGivenCulture) {
-    server.RespondToAll({200, R"({"DealtCard":{"Id":7},"IsLevelUp":true})"});
+    server.RespondToAll({200, R"({"DealtCard":{"Id":7},"IsLevelUp":true,"CardStates":[{"Id":7,"State":1}],
+      "TeamStates":[],"quests":[],"missions":[]})"});
     ToolRun run = Tool(
         "change-card 101 3 --slider 2.5 --text \"so far\" --played-seconds 90.5 --culture de-DE" + Common());
     EXPECT_EQ(run.exitCode, 0);

@@ -39,7 +39,8 @@ std::string GameStateJson(int version, const std::string& org = "acme") {
 
 const char* kCardAction = R"({"NewCardState":{"Id":101,"State":3},"DealtCard":{"Id":103,"State":1},
   "CardStates":[{"Id":101,"State":3},{"Id":103,"State":1}],"Response":"ok","Events":["level_up"],
-  "CurrentDiscards":1,"quests":[{"Id":1,"Title":"q"}],"missions":[],"CurrentLevelNumber":2,"IsLevelUp":true})";
+  "TeamStates":[],"CurrentDiscards":1,"quests":[{"Id":1,"Title":"q"}],"missions":[],"CurrentLevelNumber":2,
+  "IsLevelUp":true})";
 
 class BackendControllerTest : public ::testing::Test {
 protected:
@@ -117,7 +118,8 @@ TEST_F(BackendControllerTest, EveryOperationSendsItsRequest) {
          "GET",
          "gamestate/user_exists/" + g,
          {},
-         {}},
+         {},
+         R"({"IsLoggedIn":true})"},
         {"FetchInitialState",
          [](BackendController& b) -> Task<> { co_await b.FetchInitialState("a&language=x"); },
          "GET",
@@ -289,7 +291,9 @@ TEST_F(BackendControllerTest, StatusWithoutStateIsPassedOn) {
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 
     // A state that comes with another status is still handed over.
-    server.RespondToAll({200, R"({"item1":{"STATUS":2},"item2":{"Version":4,"OrganizationCode":"o"}})"});
+    std::string unauthorized = GameStateJson(4, "o");
+    unauthorized.replace(unauthorized.find(R"("Item1":{"status":0})"), 20, R"("item1":{"STATUS":2})");
+    server.RespondToAll({200, unauthorized});
     auto [status2, state2] = Await(backend.FetchInitialState(""));
     EXPECT_EQ(status2, ResponseStatus::UNAUTHORIZED);
     ASSERT_TRUE(state2);
@@ -383,44 +387,48 @@ TEST_F(BackendControllerTest, FailuresGiveTheFailureValue) {
         bool readsAnswer;
         bool reconnect;
         std::string wrongType;
+        // Read as the record, but without a list the state is replaced with (empty: not checked).
+        std::string lacking;
         // Runs the operation; true when it completed with its failure value.
         std::function<Task<bool>(BackendController&)> run;
     };
     const std::vector<Op> ops = {
-        {"Login", true, false, R"({"IsLoggedIn":"yes"})",
+        {"Login", true, false, R"({"IsLoggedIn":"yes"})", R"({"Response":"ok"})",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.Login(); }},
-        {"ValidateTeamCode", true, true, R"({"status":[0]})",
+        {"ValidateTeamCode", true, true, R"({"status":[0]})", "",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.ValidateTeamCode("x"); }},
         {"FetchInitialState", true, true, R"({"Item1":{"status":0},"Item2":{"Version":"four"}})",
+         R"({"Item1":{"status":0},"Item2":{"User":{"ChallengeState":{}},"Superpowers":[],"TeamStates":[],"QuestStates":[],"MissionStates":[]}})",
          [](BackendController& b) -> Task<bool> {
              auto r = co_await b.FetchInitialState("x");
              co_return r.first == ResponseStatus::CONNECTION_ERROR && !r.second;
          }},
         {"ChangeCardState", true, true, R"({"CardStates":{}})",
+         R"({"NewCardState":{"Id":1,"State":3},"TeamStates":[],"quests":[],"missions":[]})",
          [](BackendController& b) -> Task<bool> {
              co_return !co_await b.ChangeCardState(1, 3, 0, "", "", "", "", std::nullopt);
          }},
-        {"UpdateCardStates", true, true, R"({"Id":1})",
+        {"UpdateCardStates", true, true, R"({"Id":1})", "null",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.UpdateCardStates(); }},
-        {"UpdateTeamStates", true, true, R"([{"Points":"many"}])",
+        {"UpdateTeamStates", true, true, R"([{"Points":"many"}])", "null",
          [](BackendController& b) -> Task<bool> {
              auto r = co_await b.UpdateTeamStates();
              co_return !r.first && !r.second;
          }},
-        {"UpdateTimeInApp", true, false, R"({"TimeInApp":"soon"})",
+        {"UpdateTimeInApp", true, false, R"({"TimeInApp":"soon"})", "",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.UpdateTimeInApp(1); }},
-        {"GetProfileScreenInfo", true, false, R"({"PlayedCards":[1]})",
+        {"GetProfileScreenInfo", true, false, R"({"PlayedCards":[1]})", "",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.GetProfileScreenInfo(); }},
-        {"SavePhotoUrl", true, true, "[0]",
+        {"SavePhotoUrl", true, true, "[0]", "",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.SavePhotoUrl(1, "k"); }},
-        {"QuizValidate", true, true, R"({"Item1":"yes","Item2":"B"})",
+        {"QuizValidate", true, true, R"({"Item1":"yes","Item2":"B"})", "",
          [](BackendController& b) -> Task<bool> {
              auto r = co_await b.QuizValidate(1, "A");
              co_return !r.first && !r.second;
          }},
-        {"RemoveUserData", false, true, "",
+        {"RemoveUserData", false, true, "", "",
          [](BackendController& b) -> Task<bool> { co_return !co_await b.RemoveUserData(1, kGuid); }},
-        {"PushTokenAuthorize", false, true, "",
+        {"PushTokenAuthorize", false, true, "", "",
          [](BackendController& b) -> Task<bool> {
              co_await b.PushTokenAuthorize();  // completes normally: the failure is only logged
              co_return true;
@@ -444,6 +452,7 @@ TEST_F(BackendControllerTest, FailuresGiveTheFailureValue) {
          "Cannot read the answer: ",
          true},
         {"wrong type", {}, "Cannot read the answer: ", true},
+        {"lacking", {}, "The answer ", true},
     };
     BackendController refused;
     refused.SetAppContext("http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/api/", kGuid, "En");
@@ -454,11 +463,13 @@ TEST_F(BackendControllerTest, FailuresGiveTheFailureValue) {
     for (const auto& kind : kinds) {
         for (const auto& op : ops) {
             if (kind.needsReading && !op.readsAnswer) continue;
+            if (kind.name == "lacking" && op.lacking.empty()) continue;
             SCOPED_TRACE(op.name + " / " + kind.name);
             log.Clear();
             reconnects = refusedReconnects = 0;
             CannedResponse answer = kind.answer;
             if (kind.name == "wrong type") answer = {200, op.wrongType};
+            if (kind.name == "lacking") answer = {200, op.lacking};
             server.RespondToAll(answer);
             BackendController& b = kind.name == "refused" ? refused : backend;
             EXPECT_TRUE(Await(op.run(b))) << "not the failure value";

@@ -31,18 +31,19 @@ Task<HttpResponse> SendHttpAsync(HttpTransport& transport, HttpRequestMessage me
 
 class HttpClient {
 public:
-    explicit HttpClient(HttpTransport& transport = HttpTransport::Shared())
-        : transport_(&transport), timeouts_(transport.DefaultTimeouts()) {}
+    explicit HttpClient(HttpTransport& transport = HttpTransport::Shared()) : transport_(&transport) {}
 
     Task<HttpResponse> SendAsync(HttpRequestMessage message, CancellationToken token = {}) const {
-        return SendHttpAsync(*transport_, std::move(message), timeouts_, token);
+        return SendHttpAsync(*transport_, std::move(message), Timeouts(), token);
     }
     void SetTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
-    const HttpTimeouts& Timeouts() const { return timeouts_; }
+    // Its own, else the transport's defaults as they are at the time of sending (a client made
+    // before the configuration was applied still follows it).
+    const HttpTimeouts& Timeouts() const { return timeouts_ ? *timeouts_ : transport_->DefaultTimeouts(); }
 
 private:
     HttpTransport* transport_;
-    HttpTimeouts timeouts_;
+    std::optional<HttpTimeouts> timeouts_;
 };
 
 class WebRequest {

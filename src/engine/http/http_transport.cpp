@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cctype>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct HttpTransport::Impl {
         HttpResponse response;
         Completion completion;
         bool canceled = false;
+        std::size_t maxAnswerBytes = 0;
+        bool tooLarge = false;
     };
 
     CURLM* multi = nullptr;
@@ -73,8 +76,15 @@ struct HttpTransport::Impl {
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
-        t->response.body.append(data, size * count);
-        return size * count;
+        const size_t n = size * count;
+        // Answers without a length (or lying about it) are capped as they arrive; returning
+        // less than was given ends the transfer.
+        if (t->maxAnswerBytes && t->response.body.size() + n > t->maxAnswerBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->response.body.append(data, n);
+        return n;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -113,6 +123,13 @@ struct HttpTransport::Impl {
 
     static void Finish(Transfer& t, CURLcode code) {
         HttpResponse& r = t.response;
+        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            r.kind = HttpResultKind::ConnectionError;
+            r.status = 0;
+            r.error = "Answer larger than " + std::to_string(t.maxAnswerBytes) + " bytes";
+            std::string().swap(r.body);  // the part received goes at once
+            return;
+        }
         if (code != CURLE_OK) {
             r.kind = HttpResultKind::ConnectionError;
             r.status = 0;
@@ -166,6 +183,11 @@ HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Compl
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectSeconds * 1000));
     if (timeouts.totalSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.totalSeconds * 1000));
+    t->maxAnswerBytes = timeouts.maxAnswerBytes;
+    // An announced length above the cap ends the transfer before any of the body is read (a
+    // HEAD announces the length of a body that never comes).
+    if (timeouts.maxAnswerBytes > 0 && req.method != "HEAD")
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(timeouts.maxAnswerBytes));
 
     const std::string& m = req.method;
     if (m == "GET") {

@@ -1,5 +1,6 @@
 #pragma once
 // Plain request and response messages shared by WebRequest, HttpClient and the transport.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,9 +42,12 @@ struct HttpResponse {
     std::string ErrorText() const;
 };
 
+// The limits of one transfer. A server that never answers, or answers without end, must not
+// hold a request (and the screen waiting for it) for ever: both end as a connection error.
 struct HttpTimeouts {
-    double connectSeconds = 10.0;  // 0: the library's default
-    double totalSeconds = 0.0;     // 0: no limit on the whole transfer
+    double connectSeconds = 10.0;            // 0: the library's default
+    double totalSeconds = 30.0;              // 0: no limit on the whole transfer
+    std::size_t maxAnswerBytes = 16u << 20;  // body as received (decoded); 0: no cap
 };
 
 }  // namespace engine

@@ -146,18 +146,55 @@ bool WriteAllAtomic(const fs::path& path, const std::vector<uint8_t>& data) {
     return WriteAllAtomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
+namespace {
+// The writer's process id when `name` is a temporary of ours: "<target>.tmp.<pid>.<n>" (whole
+// files) or "<target>.tmp-<pid>-<n>" (save files); 0 otherwise.
+long TemporaryWriter(std::string_view name, std::string_view target = {}) {
+    for (std::string_view marker : {std::string_view(".tmp."), std::string_view(".tmp-")}) {
+        const size_t at = name.rfind(marker);
+        if (at == std::string_view::npos || at == 0) continue;
+        if (!target.empty() && name.substr(0, at) != target) continue;
+        std::string_view rest = name.substr(at + marker.size());
+        const char separator = marker.back();
+        const size_t split = rest.find(separator);
+        auto digits = [](std::string_view d) {
+            return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (split == std::string_view::npos || !digits(rest.substr(0, split)) ||
+            !digits(rest.substr(split + 1)))
+            continue;
+        return std::strtol(std::string(rest.substr(0, split)).c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
+bool WriterAlive(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Keeps a temporary while its writer may still be at work.
+void RemoveIfStale(const fs::path& file, long pid) {
+    if (pid <= 0 || WriterAlive(pid)) return;
+    std::error_code ec;
+    if (fs::remove(file, ec)) Log::Info("Removed the unfinished temporary file " + file.string());
+}
+}  // namespace
+
 void RemoveStaleTemporaries(const fs::path& path) {
-    const std::string prefix = path.filename().string() + ".tmp.";
+    const std::string target = path.filename().string();
     std::error_code ec;
     for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec))
+        RemoveIfStale(it->path(), TemporaryWriter(it->path().filename().string(), target));
+}
+
+void RemoveStaleTemporariesBelow(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        // "<name>.tmp.<pid>.<n>": keep it while its writer may still be at work.
-        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
-        std::error_code rm;
-        fs::remove(it->path(), rm);
+        std::error_code type;
+        if (!it->is_regular_file(type)) continue;
+        RemoveIfStale(it->path(), TemporaryWriter(it->path().filename().string()));
     }
 }
 

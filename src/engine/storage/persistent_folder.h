@@ -34,6 +34,8 @@ bool WriteAllAtomic(const std::filesystem::path& path, const std::vector<uint8_t
 // Removes temporaries that writers of `path` left behind when they were killed mid-write
 // (those of processes still running are kept).
 void RemoveStaleTemporaries(const std::filesystem::path& path);
+// The same for every file in `folder` and its sub-folders (caches), whatever the target.
+void RemoveStaleTemporariesBelow(const std::filesystem::path& folder);
 // True when the file is gone afterwards (also when it never existed).
 bool Delete(const std::filesystem::path& path);
 bool CreateDirectories(const std::filesystem::path& path);
