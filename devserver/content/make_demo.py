@@ -17,6 +17,34 @@ SUPERPOWERS = [
     ("Energy", "#F9A825", "#FFF59D", "Energy", "Energie", "活力"),
 ]
 
+# Texts the client's notices, pop-ups and tutorial ask for by key: (key, En, De, Zh).
+CLIENT_NOTICE_STRINGS = [
+    ("discard_card_popUp_title", "Discard this card?", "Diese Karte abwerfen?", "弃掉这张卡？"),
+    ("discard_card_popUp_text", "It leaves your hand and a new card takes its place. A few discards are free each day.",
+     "Sie verlässt deine Hand und eine neue Karte kommt dazu. Ein paar Abwürfe pro Tag sind frei.",
+     "它会离开你的手牌，并换来一张新卡。每天可以免费弃掉几张。"),
+    ("discard_card_popUp_confirm", "Discard", "Abwerfen", "弃掉"),
+    ("discard_card_popUp_cancel", "Keep it", "Behalten", "保留"),
+    ("popup_confirm_text", "Yes", "Ja", "确定"),
+    ("popup_cancel_text", "Cancel", "Abbrechen", "取消"),
+    ("hand_", "You have played every card in your hand. New cards come as your team plays on.",
+     "Du hast alle Karten deiner Hand gespielt. Neue Karten kommen, während dein Team weiterspielt.",
+     "你已打出手中所有的卡。团队继续游戏时会有新卡。"),
+    ("card_action_refused_title", "Not possible right now", "Gerade nicht möglich", "暂时无法完成"),
+    ("card_action_refused_text", "The game did not accept this. Your hand shows where you stand.",
+     "Das Spiel hat das nicht angenommen. Deine Hand zeigt deinen aktuellen Stand.",
+     "游戏没有接受这个操作。你的手牌显示了当前状态。"),
+    ("discard_limit_reached_text", "You have used today's discards. Play a card, or discard again tomorrow.",
+     "Du hast die Abwürfe für heute verbraucht. Spiel eine Karte oder wirf morgen wieder ab.",
+     "今天的弃牌次数已用完。打出一张卡，或明天再弃牌。"),
+    ("tutorial_tap_caption", "Tap the top card to look at it", "Tippe auf die oberste Karte, um sie anzusehen",
+     "点击最上面的卡片查看"),
+    ("tutorial_drag_caption", "Swipe the card up to play it", "Wische die Karte nach oben, um sie zu spielen",
+     "向上滑动卡片即可打出"),
+    ("tutorial_drop_caption", "Or drop it on the play area", "Oder lass sie über der Spielfläche los",
+     "或者把它放到出牌区"),
+]
+
 # Per superpower eight cards: (En title, En text, De title, De text, Zh title, Zh text).
 CARDS = {
     "Balance": [
@@ -367,6 +395,8 @@ def main():
         strings = json.load(f)
     for n, (sp, _p, _s, en, de, zh) in enumerate(SUPERPOWERS, start=1):
         strings.append({"Key": "superpower_%s" % sp.lower(), "En": en, "De": de, "Zh": zh})
+    for key, en, de, zh in CLIENT_NOTICE_STRINGS:
+        strings.append({"Key": key, "En": en, "De": de, "Zh": zh})
     for n, s in enumerate(strings, start=1):
         s["Id"] = n
 

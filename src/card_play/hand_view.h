@@ -143,6 +143,7 @@ private:
     engine::Tween confettiMove_;
     HandServices services_;
     bool ownServices_ = false;
+    bool discarding_ = false;  // a discard is on its way to the server
     int pauseListener_ = 0;
 };
 

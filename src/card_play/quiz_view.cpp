@@ -199,7 +199,7 @@ engine::Task<> QuizView::ActivateAfterSequence(Next next) {
             ActivateHandView();
             break;
         case Next::RECONNECT:
-            ActivateReconnectView();
+            AfterFailedCardAction();
             break;
         case Next::CARD_PLAY:
             if (auto* views = Services().views) views->Activate<CardPlayView>();

@@ -291,6 +291,48 @@ TEST_F(HandViewTest, FailedDiscardAnimatesTheCardOutCountsAndReconnects) {
     std::filesystem::remove(settings);
 }
 
+TEST_F(HandViewTest, PlayingAnotherCardStartsItsOwnCountdown) {
+    Show();
+    auto& info = *gameState->CardPlayedInfo;
+    for (const bool sameCard : {false, true}) {
+        // A card paused on the card-play screen and left there.
+        info.CardState = sameCard ? Hand().CurrentTopCard()->CardState() : gameState->Deck[0];
+        info.CardIsInPlay = true;
+        info.CardTimerHasBeenStarted = true;
+        info.CardTimerIsRunning = false;
+        Hand().OnCardClicked(Hand().CurrentTopCard());
+        Run(0.6f);
+        Hand().PlayCard(Hand().CurrentTopCard());
+        Run(0.6f);
+        EXPECT_EQ(info.CardIsInPlay, sameCard) << sameCard;  // the same card resumes where it was
+        EXPECT_EQ(info.CardTimerHasBeenStarted, sameCard) << sameCard;
+        Show();
+    }
+}
+
+TEST_F(HandViewTest, ASecondDiscardWhileTheFirstIsOnItsWayIsIgnored) {
+    const auto settings = std::filesystem::temp_directory_path() / "kelvara_hand_double_discard.json";
+    std::filesystem::remove(settings);
+    engine::StoredSettings::SetFile(settings);
+    engine::StoredSettings::DeleteAll();
+    Show();
+    Hand().OnCardClicked(Hand().CurrentTopCard());
+    Run(0.6f);
+    auto first = view->OnDiscardConfirmed();
+    auto second = view->OnDiscardConfirmed();  // a quick second tap
+    EXPECT_TRUE(second.IsCompleted());
+    for (int i = 0; i < 300 && !first.IsCompleted(); ++i) Frame();
+    ASSERT_TRUE(first.IsCompleted());
+    EXPECT_EQ(Hand().CardCount(), 2);  // one card went, not two
+    // Once the first has its answer, the next discard goes out again.
+    Run(1.6f);
+    Show();
+    auto third = view->OnDiscardConfirmed();
+    for (int i = 0; i < 300 && !third.IsCompleted(); ++i) Frame();
+    EXPECT_EQ(Hand().CardCount(), 2);
+    std::filesystem::remove(settings);
+}
+
 TEST_F(HandViewTest, ScreenshotsOfTheHand) {
     auto renderer = engine::Renderer::Create({.headless = true, .width = 1080, .height = 1920});
     ASSERT_TRUE(renderer);
