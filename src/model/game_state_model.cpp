@@ -9,7 +9,8 @@
 namespace kelvara::model {
 
 GameStateModel::GameStateModel(GameStateModelContext context) : context_(std::move(context)) {
-    engine::HttpTransport& transport = context_.transport ? *context_.transport : engine::HttpTransport::Shared();
+    engine::HttpTransport& transport =
+        context_.transport ? *context_.transport : engine::HttpTransport::Shared();
     // 1. Owned records and empty lists.
     timelineController_ = std::make_unique<server::TimelineController>(transport);
     TimelineEvents[TimelineEventsGroup::TEAM];
@@ -19,28 +20,43 @@ GameStateModel::GameStateModel(GameStateModelContext context) : context_(std::mo
     std::string language = context_.configuredLanguage ? context_.configuredLanguage() : std::string("En");
     backendController_ = std::make_unique<server::BackendController>(transport);
     backendController_->SetAppContext(context_.apiBaseUrl, UserGuid(), language);
-    timelineController_->SetContext(context_.apiBaseUrl, [this] { return Database; }, [this] { return UserGuid(); });
+    timelineController_->SetContext(
+        context_.apiBaseUrl, [this] { return Database; }, [this] { return UserGuid(); });
     // 3.
     CachePath = "cache";
     language_ = language;
 }
 
-std::string GameStateModel::UserGuid() const { return context_.userGuid ? context_.userGuid() : std::string(); }
+std::string GameStateModel::UserGuid() const {
+    return context_.userGuid ? context_.userGuid() : std::string();
+}
 
 void GameStateModel::SetUserGuid(const std::string& guid) {
     if (context_.setUserGuid) context_.setUserGuid(guid);
     backendController_->userIdentityKey = guid;
 }
 
+namespace {
+// Nobody waits for a profile detail: a failed send is logged by the API client once, as an
+// error, and ends here rather than as an unhandled one.
+engine::Task<> SendDetails(server::BackendController& backend, server::UserDetails details) {
+    try {
+        auto send = backend.SetUserDetails(std::move(details));
+        co_await send;
+    } catch (const std::exception&) {
+    }
+}
+}  // namespace
+
 void GameStateModel::SendDetail(const std::string& key, server::UserDetailValue value) {
     server::UserDetails details{{key, std::move(value)}};
-    backendController_->SetUserDetails(std::move(details)).Forget();
+    SendDetails(*backendController_, std::move(details)).Forget();
 }
 
 void GameStateModel::SetUserName(const std::string& value) {
     if (value != userName_) {
         server::UserDetails details{{"userName", value}, {"userAcceptedEULA", true}};
-        backendController_->SetUserDetails(std::move(details)).Forget();
+        SendDetails(*backendController_, std::move(details)).Forget();
     }
     userName_ = value;
 }
@@ -81,7 +97,8 @@ void GameStateModel::SetMissionStates(QuestStateList missions) {
     missionStates_ = std::move(missions);
 }
 
-std::vector<std::shared_ptr<LevelModel>> GameStateModel::SortLevels(std::vector<std::shared_ptr<LevelModel>> levels) {
+std::vector<std::shared_ptr<LevelModel>> GameStateModel::SortLevels(
+    std::vector<std::shared_ptr<LevelModel>> levels) {
     auto numbered = [](const std::shared_ptr<LevelModel>& l) { return l && l->LevelNumber != -1; };
     auto bonusStart = std::stable_partition(levels.begin(), levels.end(), numbered);
     std::stable_sort(levels.begin(), bonusStart,
@@ -89,7 +106,9 @@ std::vector<std::shared_ptr<LevelModel>> GameStateModel::SortLevels(std::vector<
     return levels;
 }
 
-engine::Task<bool> GameStateModel::Login() { co_return co_await backendController_->Login(); }
+engine::Task<bool> GameStateModel::Login() {
+    co_return co_await backendController_->Login();
+}
 
 engine::Task<bool> GameStateModel::ValidateTeamCode(std::string challengeCode) {
     co_return co_await backendController_->ValidateTeamCode(std::move(challengeCode));
@@ -112,7 +131,8 @@ engine::Task<ResponseStatus> GameStateModel::Refresh(std::string challengeCode) 
 
     // Straight to the fields: none of this sends a profile update.
     auto user = state->User ? state->User : std::make_shared<server::User>();
-    auto challengeState = user->ChallengeState ? user->ChallengeState : std::make_shared<server::ChallengeState>();
+    auto challengeState =
+        user->ChallengeState ? user->ChallengeState : std::make_shared<server::ChallengeState>();
     TeamStateId = challengeState->TeamStateId;
     Database = state->OrganizationCode;
     if (challengeState->Challenge) {
@@ -150,9 +170,9 @@ engine::Task<ResponseStatus> GameStateModel::Refresh(std::string challengeCode) 
 engine::Task<std::shared_ptr<server::CardActionPayload>> GameStateModel::ChangeCardState(
     std::shared_ptr<CardState> card, int newPlayState, std::optional<TimeSpan> lengthOfTimePlayed,
     std::function<void(std::shared_ptr<server::CardActionPayload>)> results) {
-    auto answer = co_await backendController_->ChangeCardState(card->Id, newPlayState, card->SilderFeedback,
-                                                               card->TextFeedback, card->MultiChoiceFeedback,
-                                                               card->PhotoUrl, card->QuizAnswer, lengthOfTimePlayed);
+    auto answer = co_await backendController_->ChangeCardState(
+        card->Id, newPlayState, card->SilderFeedback, card->TextFeedback, card->MultiChoiceFeedback,
+        card->PhotoUrl, card->QuizAnswer, lengthOfTimePlayed);
     if (answer) {
         Deck = answer->CardStates;
         if (answer->DealtCard) dealtCard_ = answer->DealtCard;  // an answer without one keeps an unread one
@@ -174,7 +194,8 @@ engine::Task<> GameStateModel::UpdateCardStates() {
     if (states) Deck = std::move(*states);
 }
 
-engine::Task<> GameStateModel::UpdateTimeInApp(std::function<void(std::shared_ptr<server::TimeActionAPIResults>)> results) {
+engine::Task<> GameStateModel::UpdateTimeInApp(
+    std::function<void(std::shared_ptr<server::TimeActionAPIResults>)> results) {
     engine::Log::Info("<color=red>updating time in app...</color>");
     double now = engine::Time::time();
     double additional = timeInAppSinceStart != 0 ? now - timeInAppSinceStart : now;
@@ -189,7 +210,7 @@ engine::Task<bool> GameStateModel::SavePhotoUrl(int cardStateId, std::string pho
 }
 
 engine::Task<std::pair<bool, std::optional<std::string>>> GameStateModel::QuizValidate(int cardStateId,
-                                                                                      std::string answer) {
+                                                                                       std::string answer) {
     co_return co_await backendController_->QuizValidate(cardStateId, std::move(answer));
 }
 
@@ -199,7 +220,9 @@ engine::Task<std::shared_ptr<server::ProfileScreenInfoPayload>> GameStateModel::
 
 engine::Task<bool> GameStateModel::RefreshTimeline(int pageIndex, bool userOnly, bool teamOnly) {
     auto [events, success] = co_await timelineController_->Fetch(pageIndex, userOnly, teamOnly);
-    auto group = userOnly ? TimelineEventsGroup::USER : teamOnly ? TimelineEventsGroup::TEAM : TimelineEventsGroup::OTHER_TEAMS;
+    auto group = userOnly   ? TimelineEventsGroup::USER
+                 : teamOnly ? TimelineEventsGroup::TEAM
+                            : TimelineEventsGroup::OTHER_TEAMS;
     if (events) {
         TimelineEventBaseModelList page = *events;
         std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& b) {
@@ -215,7 +238,8 @@ engine::Task<bool> GameStateModel::RefreshTimeline(int pageIndex, bool userOnly,
 engine::Task<bool> GameStateModel::RefreshTimeLineAllEvents(int pageIndex) {
     auto [payload, success] = co_await timelineController_->FetchAllEvents(pageIndex);
     if (success && payload) {
-        for (auto group : {TimelineEventsGroup::TEAM, TimelineEventsGroup::USER, TimelineEventsGroup::OTHER_TEAMS}) {
+        for (auto group :
+             {TimelineEventsGroup::TEAM, TimelineEventsGroup::USER, TimelineEventsGroup::OTHER_TEAMS}) {
             auto it = payload->Data.find(group);
             TimelineEvents[group] = it != payload->Data.end() ? it->second : TimelineEventBaseModelList{};
         }
@@ -228,7 +252,9 @@ engine::Task<> GameStateModel::RefreshTeamStates() {
     if (teams) Teams = std::move(*teams);
 }
 
-engine::Task<> GameStateModel::PushTokenAuthorize() { co_await backendController_->PushTokenAuthorize(); }
+engine::Task<> GameStateModel::PushTokenAuthorize() {
+    co_await backendController_->PushTokenAuthorize();
+}
 
 engine::Task<bool> GameStateModel::DeletePlayerData() {
     co_return co_await backendController_->RemoveUserData(UserId, UserGuid());

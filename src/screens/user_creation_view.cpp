@@ -74,7 +74,7 @@ engine::Task<> UserCreationView::InitAsync() {
 
     dravel::ObjectStorageHelper* storage = Services().objectStorage;
     if (!storage || !avatarIconsContainer) co_return;
-    std::vector<std::string> keys = co_await storage->ListObjects(kAvatarsPrefix);
+    std::vector<std::string> keys = co_await ListAvatars();
     if (!self) co_return;
     for (const std::string& key : keys) {
         auto sprite = co_await AvatarSprite(key);
@@ -94,10 +94,30 @@ engine::Task<> UserCreationView::InitAsync() {
     }
 }
 
+engine::Task<std::vector<std::string>> UserCreationView::ListAvatars() {
+    dravel::ObjectStorageHelper* storage = Services().objectStorage;
+    if (!storage) co_return std::vector<std::string>{};
+    try {
+        auto list = storage->ListObjects(kAvatarsPrefix);
+        co_return co_await list;
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("UserCreationView: the avatars cannot be listed: ") + e.what());
+        co_return std::vector<std::string>{};
+    }
+}
+
 engine::Task<std::shared_ptr<engine::Sprite>> UserCreationView::AvatarSprite(std::string path) {
     dravel::ObjectStorageHelper* storage = Services().objectStorage;
     if (!storage) co_return nullptr;
-    auto texture = co_await storage->GetTexture(path);
+    std::shared_ptr<engine::Texture2D> texture;
+    try {
+        auto load = storage->GetTexture(path);
+        texture = co_await load;
+    } catch (const std::exception& e) {
+        // The object store is out of reach: the button keeps its designed empty look.
+        engine::Log::Warning("UserCreationView: avatar " + path + " not loaded: " + e.what());
+        co_return nullptr;
+    }
     // The whole picture, pivot in the centre, 100 pixels a unit.
     co_return texture ? engine::Sprite::FromTexture(texture) : nullptr;
 }
@@ -115,7 +135,7 @@ engine::Task<> UserCreationView::AssignRandomAvatar() {
     engine::Handle<UserCreationView> self(this);
     OnboardingServices services = Services();
     if (!services.objectStorage || !services.gameState) co_return;
-    std::vector<std::string> keys = co_await services.objectStorage->ListObjects(kAvatarsPrefix);
+    std::vector<std::string> keys = co_await ListAvatars();
     if (!self) co_return;
     services = Services();
     if (!keys.empty() && services.gameState) {

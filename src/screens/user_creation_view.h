@@ -82,6 +82,8 @@ private:
     void SetTitleKey(const std::string& key);
     engine::Task<> ShowAvatarOnButton();
     engine::Task<std::shared_ptr<engine::Sprite>> AvatarSprite(std::string path);
+    // The avatar keys of the object store; none (and one warning) when it cannot be reached.
+    engine::Task<std::vector<std::string>> ListAvatars();
     static engine::Task<server::ResponseStatus> RetryJoin(engine::Handle<UserCreationView> self,
                                                           engine::Handle<ReconnectView> reconnect,
                                                           std::string code, std::string avatar,
