@@ -297,6 +297,10 @@ engine::Task<> BaseCard::UpdateCard() {
         secondary = core::Utility::ConvertFromHex(superpower->SecondaryColor);
         for (auto* band : {titleBackgroundRenderer.Get(), authorBackgroundRenderer.Get()})
             if (band) band->SetColor(primary);
+        // White on a light band (the yellow of Energy) would not read: ink there.
+        const engine::Color onBand = ReadableOn(primary);
+        for (auto* label : {titleLabel.Get(), creatorLabel.Get()})
+            if (label) label->SetColor(onBand);
         for (auto* badge : {superpowerSingsRenderer.Get(), timeSuperpowerSingsRenderer.Get()})
             if (badge) badge->SetColor(secondary);
         engine::Color onBadge = ReadableOn(secondary);
