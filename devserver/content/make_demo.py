@@ -25,6 +25,7 @@ CLIENT_NOTICE_STRINGS = [
      "它会离开你的手牌，并换来一张新卡。每天可以免费弃掉几张。"),
     ("discard_card_popUp_confirm", "Discard", "Abwerfen", "弃掉"),
     ("discard_card_popUp_cancel", "Keep it", "Behalten", "保留"),
+    ("card_minutes_unit", "Min.", "Min.", "分钟"),
     ("popup_confirm_text", "Yes", "Ja", "确定"),
     ("popup_cancel_text", "Cancel", "Abbrechen", "取消"),
     ("hand_", "You have played every card in your hand. New cards come as your team plays on.",

@@ -9,6 +9,7 @@ const std::map<std::string, std::string>& ShippedEnglishTexts() {
         {"card_action_refused_text", "The game did not accept this. Your hand shows where you stand."},
         {"card_action_refused_title", "Not possible right now"},
         {"card_author", "Card by"},
+        {"card_minutes_unit", "Min."},
         {"card_pile_played_cards", "Played cards"},
         {"card_pile_played_sings", "Sings earned"},
         {"cardlist_filterscreen_all_button", "All"},

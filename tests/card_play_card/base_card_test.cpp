@@ -89,6 +89,19 @@ TEST_F(BaseCardTest, FaceShowsTheCardWithTheSuperpowersColours) {
     EXPECT_FLOAT_EQ(r.y, (300 - 240) / 2.0f);
 }
 
+TEST_F(BaseCardTest, TheMinutesUnitIsTheLanguagesWhereTheTextsHaveIt) {
+    BaseCard* card = MakeCard();
+    ASSERT_NE(card, nullptr);
+    CardSetup setup;
+    setup.time = 90;
+    card->SetCardState(MakeCardState(setup));
+    EXPECT_EQ(card->timeLabel->text(), "1,5 Min.");  // no such text: the built-in unit
+    texts["card_minutes_unit"] = {{"En", "Min."}, {"De", "Min."}, {"Zh", "分钟"}};
+    language = "Zh";
+    card->SetCardState(MakeCardState(setup));
+    EXPECT_EQ(card->timeLabel->text(), "1,5 分钟");
+}
+
 TEST_F(BaseCardTest, BandTextsAreInkOnALightBandAndWhiteOnADarkOne) {
     BaseCard* card = MakeCard();
     ASSERT_NE(card, nullptr);
