@@ -430,6 +430,10 @@ void HandView::SingsUpdatePlayer(const std::string& val, const std::string& name
     RenderData();
 }
 
+bool HandView::IsPresentingLevelUp() const {
+    return levelUpMessage && levelUpMessage->activeSelf();
+}
+
 void HandView::ActivateView(const char* typeName) {
     if (auto* views = Services().views) {
         if (std::string_view(typeName) == "HandView")

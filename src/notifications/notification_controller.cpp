@@ -66,6 +66,10 @@ void NotificationController::OnViewActivated(screens::BaseView* view) {
         return;
     }
 
+    // A level-up is being presented: its continue button activates the hand again and brings
+    // the notices then, so none is stacked on the level-up (nor is this entry counted twice).
+    if (auto* hand = dynamic_cast<card_play::HandView*>(view); hand && hand->IsPresentingLevelUp()) return;
+
     // Counts the hand screen's activations from 0; the explanation comes on the fifth, then -1.
     const char* counter = core::PrefKeys::cardsPlayedPrefKey;
     if (!StoredSettings::HasKey(counter)) {
