@@ -779,7 +779,8 @@ struct GameService::Impl {
             Fail(409, quizCorrect ? "the quiz was answered wrongly; the card cannot count as played"
                                   : "the card's quiz has not been answered");
         const bool freeDiscard = newState == kDiscarded && quizCorrect == 0;
-        if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) >= ch->DiscardsPerDay)
+        // The client offers the discard while today's count is not above the limit; allow what it offers.
+        if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) > ch->DiscardsPerDay)
             Fail(409, "no discards left today (" + std::to_string(ch->DiscardsPerDay) + " a day)");
 
         const auto levels = ch->LevelsInOrder();

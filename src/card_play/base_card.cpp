@@ -283,7 +283,14 @@ engine::Task<> BaseCard::UpdateCard() {
     Show(singsLabel, true);
     Show(timeImage, timed);
     Show(timeLabel, timed);
-    if (timed) SetLabel(timeLabel, FormatDisplayedTimeValueOnCard());
+    if (timed) {
+        // "Min." in the player's language where the texts have it ("分钟" in Chinese).
+        std::string shown = FormatDisplayedTimeValueOnCard();
+        const std::string unit = localize("card_minutes_unit");
+        if (shown.ends_with(" Min.") && !unit.ends_with("***") && unit != "not set.")
+            shown = shown.substr(0, shown.size() - 4) + unit;
+        SetLabel(timeLabel, shown);
+    }
     PlaceBadgeTexts(timed);
 
     // 5.
@@ -297,6 +304,10 @@ engine::Task<> BaseCard::UpdateCard() {
         secondary = core::Utility::ConvertFromHex(superpower->SecondaryColor);
         for (auto* band : {titleBackgroundRenderer.Get(), authorBackgroundRenderer.Get()})
             if (band) band->SetColor(primary);
+        // White on a light band (the yellow of Energy) would not read: ink there.
+        const engine::Color onBand = ReadableOn(primary);
+        for (auto* label : {titleLabel.Get(), creatorLabel.Get()})
+            if (label) label->SetColor(onBand);
         for (auto* badge : {superpowerSingsRenderer.Get(), timeSuperpowerSingsRenderer.Get()})
             if (badge) badge->SetColor(secondary);
         engine::Color onBadge = ReadableOn(secondary);

@@ -8,6 +8,7 @@
 #include "card_play/base_card.h"
 #include "card_play/card_hand_item.h"
 #include "card_play/card_play_timer.h"
+#include "card_play/hand_services.h"
 #include "core/app_context.h"
 #include "core/config.h"
 #include "engine/scene/fields.h"
@@ -114,7 +115,11 @@ void CardScreen::ActivateHandView() const {
     ActivateByName(kHandViewTypeName);
 }
 
-void CardScreen::ActivateReconnectView() const {
+void CardScreen::AfterFailedCardAction() const {
+    if (TellIfCardActionRefused(Services().gameState, false)) {
+        ActivateHandView();
+        return;
+    }
     if (auto* views = Services().views) views->Activate<screens::ReconnectView>();
 }
 
@@ -435,7 +440,7 @@ engine::Task<> CardPlayView::OnCardFinished() {
         [self, services, card, playTime](std::shared_ptr<server::CardActionPayload> result) {
             if (!self) return;
             if (!result) {
-                self->ActivateReconnectView();
+                self->AfterFailedCardAction();
                 return;
             }
             self->PlaySound("cheer_short");

@@ -78,7 +78,9 @@ protected:
     void StopSound(const std::string& name) const;
     std::string Localize(const std::string& key) const;
     void ActivateHandView() const;
-    void ActivateReconnectView() const;
+    // A card action without result: a refusal is told as a notice over the hand, a lost
+    // connection opens the reconnect screen.
+    void AfterFailedCardAction() const;
     void ActivateByName(const char* typeName) const;
 
 private:

@@ -135,7 +135,7 @@ engine::Task<> FeedbackView::CompleteFeedback(std::string feedbackType) {
                 if (result)
                     self->ActivateHandView();
                 else
-                    self->ActivateReconnectView();
+                    self->AfterFailedCardAction();
             };
         auto report = services.gameState->ChangeCardState(
             state, static_cast<int>(model::CardPlayState::Played), std::nullopt, std::move(callback));

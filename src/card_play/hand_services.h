@@ -38,4 +38,8 @@ struct HandServices {
 
 HandServices HandContextServices();
 
+// After a card action that brought no result: when the server refused it (a 4xx answer), tells
+// the player with a notice and returns true; false when the server could not be reached.
+bool TellIfCardActionRefused(model::GameStateModel* gameState, bool discard);
+
 }  // namespace kelvara::card_play

@@ -431,6 +431,10 @@ void HandView::SingsUpdatePlayer(const std::string& val, const std::string& name
     RenderData();
 }
 
+bool HandView::IsPresentingLevelUp() const {
+    return levelUpMessage && levelUpMessage->activeSelf();
+}
+
 void HandView::ActivateView(const char* typeName) {
     if (auto* views = Services().views) {
         if (std::string_view(typeName) == "HandView")
@@ -476,6 +480,15 @@ engine::Task<> HandView::OnCardPlayed(CardHandItem* card) {
     sequence.SetLink(&card->gameObject());
 
     if (!s.gameState || !state) co_return;
+    // The countdown flags belong to the card they were set for: another card starts its own.
+    if (auto& info = s.gameState->CardPlayedInfo) {
+        const auto& before = info->CardState;
+        if (before && before != state && before->Id != state->Id) {
+            info->CardIsInPlay = false;
+            info->CardTimerIsRunning = false;
+            info->CardTimerHasBeenStarted = false;
+        }
+    }
     s.gameState->PutCardIntoPlay(state);
     std::shared_ptr<model::CardModel> model = state->Card;
 
@@ -522,7 +535,8 @@ engine::Task<> HandView::OnCardPlayed(CardHandItem* card) {
                     if (!view) co_return;
                     const HandServices services = view->Services();
                     if (!answer) {
-                        view->ActivateView("ReconnectView");
+                        const bool refused = TellIfCardActionRefused(services.gameState, false);
+                        view->ActivateView(refused ? "HandView" : "ReconnectView");
                     } else {
                         const auto photo = ConfigOr<core::PhotoEvidenceConfigModel>(
                             [] { return core::Config::PhotoEvidence(); });
@@ -548,12 +562,19 @@ engine::Task<> HandView::OnDiscardConfirmed() {
         engine::Log::Warning("HandView: nothing to discard");
         co_return;
     }
+    // One discard at a time: a second tap while the first is on its way would discard twice.
+    if (discarding_) co_return;
+    discarding_ = true;
+    auto refused = std::make_shared<bool>(false);
     // The callback is a named local: a lambda temporary inside the awaited call would be
     // destroyed twice by the compiler (releasing its captured handle twice).
     std::function<void(std::shared_ptr<server::CardActionPayload>)> onResult =
-        [self, s](std::shared_ptr<server::CardActionPayload> result) {
+        [self, s, refused](std::shared_ptr<server::CardActionPayload> result) {
             if (!self) return;
-            if (auto* hand = self->cardHand_.Get()) hand->DiscardCard(hand->GetTopCardIndex());
+            // A refused discard keeps its card: the server still has it in the hand.
+            *refused = !result && s.gameState->backendController().LastCardActionRefused();
+            if (auto* hand = self->cardHand_.Get(); hand && !*refused)
+                hand->DiscardCard(hand->GetTopCardIndex());
             model::StoredSettingsX::SetBool(core::PrefKeys::handViewFirstTimeDiscardPrefsKey, true);
             int counter = engine::StoredSettings::GetInt("cardsCountDiscarded", 0);
             if (counter != -1) {
@@ -563,7 +584,7 @@ engine::Task<> HandView::OnDiscardConfirmed() {
             }
             if (auto* hand = self->cardHand_.Get()) hand->ReturnToDefaultView();
             if (!result) {
-                self->ActivateView("ReconnectView");
+                if (!*refused) self->ActivateView("ReconnectView");
                 return;
             }
             s.PlaySound("confirmation_throwaway");
@@ -582,8 +603,11 @@ engine::Task<> HandView::OnDiscardConfirmed() {
     auto change = s.gameState->ChangeCardState(card, kDiscarded, std::nullopt, std::move(onResult));
     co_await change;
     if (!self) co_return;
+    discarding_ = false;
     TrackDiscard(card);
     if (auto* popUp = notifications::PopUp::Instance()) popUp->Hide();
+    // Told after the pop-up was hidden, or the hide would take the notice away at once.
+    if (*refused) TellIfCardActionRefused(s.gameState, true);
 }
 
 void HandView::TrackDiscard(const std::shared_ptr<model::CardState>& card) {

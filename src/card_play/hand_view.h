@@ -55,6 +55,8 @@ public:
 
     CardHandWithDetailView* CardHandDetailed() const { return cardHand_.Get(); }
     card_play::DropArea* DropArea() const { return dropArea_.Get(); }
+    // Whether the level-up message is shown (until its continue button is pressed).
+    bool IsPresentingLevelUp() const;
 
     engine::Handle<BottomButtonsController> bottomButtonsController;
     engine::Handle<engine::Button> configButton;
@@ -143,6 +145,7 @@ private:
     engine::Tween confettiMove_;
     HandServices services_;
     bool ownServices_ = false;
+    bool discarding_ = false;  // a discard is on its way to the server
     int pauseListener_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/services/log.h"
 #include "engine/tween/tween_shortcuts.h"
 #include "engine/ui/effects.h"
+#include "engine/ui/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/particle_system.h"
 #include "engine/ui/selectable.h"
@@ -159,7 +160,10 @@ void QuizView::OnDeactivated() {
     CardScreen::OnDeactivated();
     if (auto* controller = quizButtonsChoiceController.Get())
         for (auto& b : controller->Buttons)
-            if (auto* button = b.Get()) SetOutlineInactive(*button);
+            if (auto* button = b.Get()) {
+                SetOutlineInactive(*button);
+                if (answerLook_) MarkAnswer(*button, answerLook_->first, answerLook_->second);
+            }
 }
 
 engine::Tween QuizView::SetOutlineActive(engine::Button& button, engine::Color color) {
@@ -175,6 +179,11 @@ engine::Tween QuizView::SetOutlineActive(engine::Button& button, engine::Color c
             if (h) h->effectColor.a = a;
         },
         0.5f, 0.5f);
+}
+
+void QuizView::MarkAnswer(engine::Button& button, engine::Color fill, engine::Color text) {
+    if (auto* image = button.gameObject().GetComponent<engine::Image>()) image->SetColor(fill);
+    if (auto* label = button.gameObject().GetComponentInChildren<engine::Text>(true)) label->SetColor(text);
 }
 
 void QuizView::SetOutlineInactive(engine::Button& button) {
@@ -199,7 +208,7 @@ engine::Task<> QuizView::ActivateAfterSequence(Next next) {
             ActivateHandView();
             break;
         case Next::RECONNECT:
-            ActivateReconnectView();
+            AfterFailedCardAction();
             break;
         case Next::CARD_PLAY:
             if (auto* views = Services().views) views->Activate<CardPlayView>();
@@ -266,6 +275,16 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
     }
     // 2. The verdict: the banner is set up now, so it comes down already showing it; the sound
     // and the vibration come with the answer.
+    // The answer is given: the check button goes, and the answers are marked by their fill,
+    // not by a thin outline alone.
+    if (auto* accept = controller->ButtonAccept.Get()) accept->gameObject().SetActive(false);
+    if (chosen && !answerLook_) {
+        // The designed look, put back when the screen is left.
+        auto* image = chosen->gameObject().GetComponent<engine::Image>();
+        auto* label = chosen->gameObject().GetComponentInChildren<engine::Text>(true);
+        if (image && label) answerLook_.emplace(image->color(), label->color());
+    }
+    if (chosen) MarkAnswer(*chosen, right ? kRight : kWrong);
     engine::Tween chosenOutline =
         chosen ? SetOutlineActive(*chosen, right ? kRight : kWrong) : engine::Tween();
     if (chosenOutline.IsValid())
@@ -279,7 +298,9 @@ engine::Task<> QuizView::OnAnswerSubmitted(int btnIndex) {
         if (popup) popup->SetUp(negativePopUpImageColor, negativePopUpTextColor, negativeKeyText);
         engine::Handle<engine::Button> hr(rightButton);
         sequence_.AppendCallback([self, hr] {
-            if (self && hr) self->SetOutlineActive(*hr, kRight);
+            if (!self || !hr) return;
+            self->SetOutlineActive(*hr, kRight);
+            MarkAnswer(*hr, kRight);
         });
         engine::Application::Vibrate();
         PlaySound("frustration");

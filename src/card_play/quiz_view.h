@@ -55,6 +55,10 @@ public:
     void Deactivate() override;
     void OnDeactivated() override;
     engine::Task<> OnAnswerSubmitted(int btnIndex);
+    // Fills an answer with the verdict's colour (white label on it).
+    static void MarkAnswer(engine::Button& button, engine::Color fill,
+                           engine::Color text = engine::Color::white());
+    std::optional<std::pair<engine::Color, engine::Color>> answerLook_;  // fill and label as designed
     engine::Tween SetOutlineActive(engine::Button& button, engine::Color color);
     void SetOutlineInactive(engine::Button& button);
 

@@ -6,6 +6,7 @@
 #include "engine/http/url.h"
 #include "engine/json/json_impl.h"
 #include "engine/services/log.h"
+#include "localization/shipped_english_texts.h"
 
 namespace kelvara::localization {
 
@@ -22,7 +23,7 @@ BOOST_DESCRIBE_STRUCT(LocalizedStringEntry, (), (Id, Key, De, En, Zh))
 }  // namespace kelvara::localization
 
 template engine::json::Result<std::vector<kelvara::localization::LocalizedStringEntry>>
-engine::json::Read<std::vector<kelvara::localization::LocalizedStringEntry>>(std::string_view);
+    engine::json::Read<std::vector<kelvara::localization::LocalizedStringEntry>>(std::string_view);
 
 namespace kelvara::localization {
 
@@ -42,9 +43,11 @@ std::string UnescapeLocalizedText(const std::string& text) {
     return out;
 }
 
-std::string LookUpTableText(const TextTable& table, const std::optional<std::string>& key, const std::string& language) {
+std::string LookUpTableText(const TextTable& table, const std::optional<std::string>& key,
+                            const std::string& language) {
     if (!key) return "NULL";
-    if (table.empty()) engine::Log::Warning("MySqlLP.GetLocalizedText - key: " + *key + " _localizedText.Count == 0");
+    if (table.empty())
+        engine::Log::Warning("MySqlLP.GetLocalizedText - key: " + *key + " _localizedText.Count == 0");
     auto entry = table.find(*key);
     if (entry != table.end()) {
         auto text = entry->second.find(language);
@@ -56,6 +59,12 @@ std::string LookUpTableText(const TextTable& table, const std::optional<std::str
             }
             return result;
         }
+    }
+    if (entry == table.end()) {
+        // No table has it: the English text the client ships is better than a raw key.
+        const auto& shipped = ShippedEnglishTexts();
+        if (auto english = shipped.find(*key); english != shipped.end())
+            return UnescapeLocalizedText(english->second);
     }
     engine::Log::Warning("MySqlLP.GetLocalizedText - key: " + *key + " , result: " + *key + "***");
     return *key + "***";
@@ -77,7 +86,8 @@ std::string BackendLocalizationProvider::GetLocalizedText(const std::optional<st
     return LookUpTableText(localizedText_, key, source_.language());
 }
 
-engine::Task<> BackendLocalizationProvider::LoadData(std::string /*fileName*/, core::KelvaraAppContext* context,
+engine::Task<> BackendLocalizationProvider::LoadData(std::string /*fileName*/,
+                                                     core::KelvaraAppContext* context,
                                                      std::optional<std::string> db,
                                                      std::function<void(bool)> onCompleted) {
     context_ = context;
@@ -97,8 +107,9 @@ engine::Task<> BackendLocalizationProvider::LoadData(std::string /*fileName*/, c
             if (debug) engine::Log::Info("MySqlLP.LoadData (Lang): " + db.value_or("") + " " + response.body);
             for (auto& entry : parsed.value()) {
                 if (!entry.Key) continue;
-                std::map<std::string, std::string> texts{
-                    {"De", entry.De.value_or("")}, {"En", entry.En.value_or("")}, {"Zh", entry.Zh.value_or("")}};
+                std::map<std::string, std::string> texts{{"De", entry.De.value_or("")},
+                                                         {"En", entry.En.value_or("")},
+                                                         {"Zh", entry.Zh.value_or("")}};
                 localizedText_[*entry.Key] = texts;
                 newTexts[*entry.Key] = std::move(texts);
             }
@@ -117,7 +128,8 @@ engine::Task<> BackendLocalizationProvider::LoadData(std::string /*fileName*/, c
     loaded_.Invoke();
 }
 
-void BackendLocalizationProvider::SaveNewTexts(const std::optional<std::string>& db, const TextTable& newTexts) {
+void BackendLocalizationProvider::SaveNewTexts(const std::optional<std::string>& db,
+                                               const TextTable& newTexts) {
     if (!store_) return;
     if (!db) {
         generalTextsSaved_ = newTexts;
@@ -133,8 +145,9 @@ void BackendLocalizationProvider::SaveNewTexts(const std::optional<std::string>&
         }
         auto mine = texts.find(languageToCompareForSaving);
         auto theirs = general->second.find(languageToCompareForSaving);
-        bool same = (mine == texts.end() && theirs == general->second.end()) ||
-                    (mine != texts.end() && theirs != general->second.end() && mine->second == theirs->second);
+        bool same =
+            (mine == texts.end() && theirs == general->second.end()) ||
+            (mine != texts.end() && theirs != general->second.end() && mine->second == theirs->second);
         if (!same) differences[key] = texts;
     }
     store_->Save(LocalizationStore::KeyFor(db), differences);
@@ -157,7 +170,8 @@ std::string LocalStorageLocalizationProvider::GetLocalizedText(const std::option
 }
 
 engine::Task<> LocalStorageLocalizationProvider::LoadData(std::string, core::KelvaraAppContext*,
-                                                          std::optional<std::string> db, std::function<void(bool)>) {
+                                                          std::optional<std::string> db,
+                                                          std::function<void(bool)>) {
     bool hasDb = db && !db->empty();
     if (store_) {
         if (auto copy = store_->Load(LocalizationStore::KeyFor(hasDb ? db : std::nullopt))) {

@@ -36,15 +36,27 @@ void GameStateModel::SetUserGuid(const std::string& guid) {
     backendController_->userIdentityKey = guid;
 }
 
+namespace {
+// Nobody waits for a profile detail: a failed send is logged by the API client once, as an
+// error, and ends here rather than as an unhandled one.
+engine::Task<> SendDetails(server::BackendController& backend, server::UserDetails details) {
+    try {
+        auto send = backend.SetUserDetails(std::move(details));
+        co_await send;
+    } catch (const std::exception&) {
+    }
+}
+}  // namespace
+
 void GameStateModel::SendDetail(const std::string& key, server::UserDetailValue value) {
     server::UserDetails details{{key, std::move(value)}};
-    backendController_->SetUserDetails(std::move(details)).Forget();
+    SendDetails(*backendController_, std::move(details)).Forget();
 }
 
 void GameStateModel::SetUserName(const std::string& value) {
     if (value != userName_) {
         server::UserDetails details{{"userName", value}, {"userAcceptedEULA", true}};
-        backendController_->SetUserDetails(std::move(details)).Forget();
+        SendDetails(*backendController_, std::move(details)).Forget();
     }
     userName_ = value;
 }

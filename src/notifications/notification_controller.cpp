@@ -10,10 +10,13 @@
 
 namespace kelvara::notifications {
 
-void NotificationController::Awake() { s_instance = engine::Handle<NotificationController>(this); }
+void NotificationController::Awake() {
+    s_instance = engine::Handle<NotificationController>(this);
+}
 
 void NotificationController::ShowNotification(NotificationType notificationType,
-                                              const PopUpNotificationInfo& notificationInfo, bool skipLocalization) {
+                                              const PopUpNotificationInfo& notificationInfo,
+                                              bool skipLocalization) {
     if (notificationType != NotificationType::PopUp) return;
     PopUp* popUp = PopUp::Instance();
     if (!popUp) {
@@ -24,28 +27,31 @@ void NotificationController::ShowNotification(NotificationType notificationType,
 }
 
 void NotificationController::ShowOkayOnly(const char* title, const char* text, const char* okeyTxt) {
-    ShowNotification(NotificationType::PopUp, PopUpNotificationInfo(true, title, text, "", "", okeyTxt), false);
+    ShowNotification(NotificationType::PopUp, PopUpNotificationInfo(true, title, text, "", "", okeyTxt),
+                     false);
 }
 
 void NotificationController::OnWrongInputCodeEntered() {
-    ShowOkayOnly("input_code_wrong_title", "input_code_wrong_description", kOkayLabelKey);
+    ShowOkayOnly("input_code_wrong_title", "input_code_wrong_description", PopUp::kDefaultOkayKey);
 }
 
 void NotificationController::OnWrongUserNameEntered() {
     ShowOkayOnly("user_creation_invalid_username_title", "user_creation_invalid_username_description",
-                 kOkayLabelKey);
+                 PopUp::kDefaultOkayKey);
 }
 
 void NotificationController::OnTermsOfServiceNotAccepted() {
     ShowOkayOnly("user_creation_terms_not_accepted_title", "user_creation_terms_not_accepted_description",
-                 kOkayLabelKey);
+                 PopUp::kDefaultOkayKey);
 }
 
 namespace {
 using engine::StoredSettings;
 
 // The one-time flags read "still due" while absent or 1.
-bool StillDue(const char* key) { return !StoredSettings::HasKey(key) || StoredSettings::GetInt(key) == 1; }
+bool StillDue(const char* key) {
+    return !StoredSettings::HasKey(key) || StoredSettings::GetInt(key) == 1;
+}
 }  // namespace
 
 void NotificationController::OnViewActivated(screens::BaseView* view) {
@@ -59,6 +65,10 @@ void NotificationController::OnViewActivated(screens::BaseView* view) {
         }
         return;
     }
+
+    // A level-up is being presented: its continue button activates the hand again and brings
+    // the notices then, so none is stacked on the level-up (nor is this entry counted twice).
+    if (auto* hand = dynamic_cast<card_play::HandView*>(view); hand && hand->IsPresentingLevelUp()) return;
 
     // Counts the hand screen's activations from 0; the explanation comes on the fifth, then -1.
     const char* counter = core::PrefKeys::cardsPlayedPrefKey;
@@ -93,15 +103,16 @@ void NotificationController::OnDiscardPressed() {
     } else if (discarded == 0) {
         Services().PlaySound("throwaway");
         engine::Handle<NotificationController> self(this);
-        ShowNotification(NotificationType::PopUp,
-                         PopUpNotificationInfo(true, "hand_view_fisrt_discard_title", "hand_view_first_discard_text",
-                                               "", "", "hand_view_first_discard_okey_text", {}, {},
-                                               [self] {
-                                                   if (!self) return;
-                                                   self->Services().PlaySound("throwaway");
-                                                   self->ShowDiscardConfirmation();
-                                               }),
-                         false);
+        ShowNotification(
+            NotificationType::PopUp,
+            PopUpNotificationInfo(true, "hand_view_fisrt_discard_title", "hand_view_first_discard_text", "",
+                                  "", "hand_view_first_discard_okey_text", {}, {},
+                                  [self] {
+                                      if (!self) return;
+                                      self->Services().PlaySound("throwaway");
+                                      self->ShowDiscardConfirmation();
+                                  }),
+            false);
     } else if (discarded < -1) {
         Services().PlaySound("throwaway");
         ShowDiscardConfirmation();

@@ -19,9 +19,6 @@ class NotificationController : public engine::Component,
 public:
     static constexpr const char* kFullTypeName = "Zemora.KelvaraApp.Notifications.NotificationController";
 
-    // The okay button's label of the wrong-input notices (a button without a label reads as broken).
-    static constexpr const char* kOkayLabelKey = "popup_okey_text";
-
     enum class NotificationType : std::int32_t { PopUp = 0 };
 
     // Set when the component is created.

@@ -98,9 +98,12 @@ void PopUp::Show(const PopUpNotificationInfo& info, bool skipLocalization) {
         if (_title) SetLocalizedKey(*_title, info.title);
         if (_message) SetLocalizedKey(*_message, info.text);
     }
-    if (_confirmTxt) SetLocalizedKey(*_confirmTxt, info.confirmTxt);
-    if (_cancelTxt) SetLocalizedKey(*_cancelTxt, info.cancelTxt);
-    if (_okayTxt) SetLocalizedKey(*_okayTxt, info.okeyTxt);
+    auto orDefault = [](const std::string& key, const char* fallback) {
+        return key.empty() ? fallback : key;
+    };
+    if (_confirmTxt) SetLocalizedKey(*_confirmTxt, orDefault(info.confirmTxt, kDefaultConfirmKey));
+    if (_cancelTxt) SetLocalizedKey(*_cancelTxt, orDefault(info.cancelTxt, kDefaultCancelKey));
+    if (_okayTxt) SetLocalizedKey(*_okayTxt, orDefault(info.okeyTxt, kDefaultOkayKey));
 
     engine::Handle<PopUp> self(this);
     auto hide = [self] {

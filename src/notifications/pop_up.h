@@ -31,6 +31,11 @@ public:
 
     static PopUp* Instance() { return s_instance.Get(); }
 
+    // The label of a shown button whose notice names none: a blank button reads as broken.
+    static constexpr const char* kDefaultOkayKey = "popup_okey_text";
+    static constexpr const char* kDefaultConfirmKey = "popup_confirm_text";
+    static constexpr const char* kDefaultCancelKey = "popup_cancel_text";
+
     engine::Handle<engine::SceneObject> _popUpCanvas;
     engine::Handle<engine::SceneObject> _window;
     engine::Handle<engine::SceneObject> _showPosition;

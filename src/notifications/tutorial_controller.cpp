@@ -74,6 +74,9 @@ void TutorialController::Init() {
         if (auto* o = Child(*root, "DropHelper")) _dropHelper = o->handle();
         if (auto* o = Child(*root, "TapHelper")) _tapHelper = o->handle();
         if (auto* o = Child(*root, "BackgroundTutorial")) _background = o->handle();
+        if (auto* o = Child(*root, "TapCaption")) _tapCaption = o->handle();
+        if (auto* o = Child(*root, "DragCaption")) _dragCaption = o->handle();
+        if (auto* o = Child(*root, "DropCaption")) _dropCaption = o->handle();
     }
     auto* views = screens::ViewsController::Current();
     if (views) _handView = engine::Handle<card_play::HandView>(views->GetView<card_play::HandView>());
@@ -211,6 +214,7 @@ void TutorialController::ShowTapHint() {
     _tapCardHelperSq.Kill();
     tap->transform().SetLocalScale(_tapHelperInitialScale);
     tap->SetActive(true);
+    if (auto* caption = _tapCaption.Get()) caption->SetActive(true);
     _tapCardHelperSq = engine::Sequence::Create();
     _tapCardHelperSq
         .Append(engine::TweenScale(tap->transform(), _tapHelperInitialScale * 0.75f, _arrowAnimLength))
@@ -225,6 +229,7 @@ void TutorialController::ShowDragHint() {
     _dragCardHelperSq.Kill();
     drag->transform().SetPosition(_initialDragArrowPos);
     drag->SetActive(true);
+    if (auto* caption = _dragCaption.Get()) caption->SetActive(true);
     _dragCardHelperSq = engine::Sequence::Create();
     _dragCardHelperSq
         .Append(engine::TweenPosition(drag->transform(), _initialDragArrowPos + Up() * _arrowAnimDistance,
@@ -240,6 +245,7 @@ void TutorialController::ShowDropHint() {
     _dropCardHelperSq.Kill();
     drop->transform().SetPosition(_initialDropArrowPos);
     drop->SetActive(true);
+    if (auto* caption = _dropCaption.Get()) caption->SetActive(true);
     const engine::Vector3 up = Up();
     const engine::Vector3 left{-up.y, 0, 0};
     _dropCardHelperSq = engine::Sequence::Create();
@@ -257,6 +263,7 @@ void TutorialController::StopTapHint() {
         tap->transform().SetLocalScale(_tapHelperInitialScale);
         tap->SetActive(false);
     }
+    if (auto* caption = _tapCaption.Get()) caption->SetActive(false);
 }
 
 void TutorialController::StopDragHint() {
@@ -265,6 +272,7 @@ void TutorialController::StopDragHint() {
         drag->transform().SetPosition(_initialDragArrowPos);
         drag->SetActive(false);
     }
+    if (auto* caption = _dragCaption.Get()) caption->SetActive(false);
     BackgroundBack();
 }
 
@@ -274,6 +282,7 @@ void TutorialController::StopDropHint() {
         drop->transform().SetPosition(_initialDropArrowPos);
         drop->SetActive(false);
     }
+    if (auto* caption = _dropCaption.Get()) caption->SetActive(false);
     BackgroundBack();
 }
 

@@ -37,6 +37,8 @@ public:
 
     engine::Handle<engine::SceneObject> _playCardRoot;
     engine::Handle<engine::SceneObject> _dragHelper;
+    // One short caption per step, shown with its symbol ("TapCaption", ... beside the symbols).
+    engine::Handle<engine::SceneObject> _tapCaption, _dragCaption, _dropCaption;
     engine::Handle<engine::SceneObject> _dropHelper;
     engine::Handle<engine::SceneObject> _tapHelper;
     engine::Handle<engine::SceneObject> _background;

@@ -6,6 +6,7 @@
 #include "engine/scene/fields.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene_object.h"
+#include "engine/services/log.h"
 #include "engine/tween/tween_shortcuts.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/image.h"
@@ -21,7 +22,15 @@ void AvatarData::LoadFields(const engine::Fields& f) {
 engine::Task<std::shared_ptr<engine::Sprite>> AvatarChooser::AvatarSprite(
     dravel::ObjectStorageHelper* storage, std::string path) {
     if (!storage || path.empty()) co_return nullptr;
-    auto texture = co_await storage->GetTexture(path);
+    std::shared_ptr<engine::Texture2D> texture;
+    try {
+        auto load = storage->GetTexture(path);
+        texture = co_await load;
+    } catch (const std::exception& e) {
+        // The object store is out of reach: the button keeps its designed empty look.
+        engine::Log::Warning("Avatar " + path + " not loaded: " + e.what());
+        co_return nullptr;
+    }
     // The whole picture, pivot in the centre, 100 pixels a unit.
     co_return texture ? engine::Sprite::FromTexture(texture) : nullptr;
 }
@@ -29,10 +38,18 @@ engine::Task<std::shared_ptr<engine::Sprite>> AvatarChooser::AvatarSprite(
 engine::Task<> AvatarChooser::Fill(dravel::ObjectStorageHelper* storage,
                                    engine::Handle<engine::Component> owner) {
     if (!storage || !iconsContainer) co_return;
-    std::vector<std::string> keys = co_await storage->ListObjects(kAvatarsPrefix);
+    std::vector<std::string> keys;
+    try {
+        auto list = storage->ListObjects(kAvatarsPrefix);
+        keys = co_await list;
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("The avatars cannot be listed: ") + e.what());
+        co_return;
+    }
     if (!owner) co_return;
     for (const std::string& key : keys) {
-        auto sprite = co_await AvatarSprite(storage, key);
+        auto loading = AvatarSprite(storage, key);
+        auto sprite = co_await loading;
         if (!owner || !iconsContainer) co_return;
         engine::SceneObject* icon = engine::Resources::Instantiate(kAvatarTemplate, iconsContainer.Get());
         if (!icon) co_return;  // logged by the loader

@@ -91,7 +91,13 @@ engine::Task<> UserCreationView::AssignRandomAvatar() {
     engine::Handle<UserCreationView> self(this);
     OnboardingServices services = Services();
     if (!services.objectStorage || !services.gameState) co_return;
-    std::vector<std::string> keys = co_await services.objectStorage->ListObjects(kAvatarsPrefix);
+    std::vector<std::string> keys;
+    try {
+        auto list = services.objectStorage->ListObjects(kAvatarsPrefix);
+        keys = co_await list;
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("UserCreationView: the avatars cannot be listed: ") + e.what());
+    }
     if (!self) co_return;
     services = Services();
     if (!keys.empty() && services.gameState) {

@@ -19,7 +19,12 @@ bool ViewStackController::IsIgnored(const engine::Component* entry) const {
 void ViewStackController::AddView(engine::Component* visitedScreen) {
     if (suspendStack || !visitedScreen) return;
     if (IsIgnored(visitedScreen)) return;
-    if (currentView) {
+    // A screen opened from the hand's detail mode: the mode is no screen to go back to, and
+    // the hand view beneath it is in the history already, so one press leads back to the hand.
+    const bool fromDetailMode =
+        dynamic_cast<IDetailModeHistoryEntry*>(currentView.Get()) && dynamic_cast<BaseView*>(visitedScreen);
+    // An onboarding screen a back step led to is never recorded either.
+    if (currentView && !fromDetailMode && !IsIgnored(currentView.Get())) {
         viewStack.push_back(currentView);
         lastActionTime = engine::Time::time();
     }
@@ -54,7 +59,11 @@ void ViewStackController::BackStep() {
     engine::Component* current = currentView.Get();
     if (IsIgnored(current)) return;
     engine::Component* target = GetTopOfStack();
-    if (!target || target == current) return;
+    if (!target) {
+        BackToReturnTarget(current);
+        return;
+    }
+    if (target == current) return;
     auto* detail = dynamic_cast<IDetailModeHistoryEntry*>(current);
     if (detail && ExactTypeName(*target) == detail->OwnerViewType()) {
         suspendStack = true;
@@ -65,6 +74,17 @@ void ViewStackController::BackStep() {
         return;
     }
     if (auto* view = dynamic_cast<BaseView*>(target)) ActivateView(view);
+}
+
+void ViewStackController::BackToReturnTarget(engine::Component* current) {
+    // Nothing recorded (a first start's onboarding is never recorded): a screen with a return
+    // button goes where that button leads, so the back key is never dead where the button is not.
+    auto* view = dynamic_cast<BaseView*>(current);
+    auto* views = ViewsController::Current();
+    if (!view || !views || view->navigation != BaseView::Navigation::RETURN_BUTTON) return;
+    BaseView* previous = views->LastActiveView();
+    if (!previous || previous == view) return;
+    ActivateView(previous);
 }
 
 }  // namespace kelvara::screens

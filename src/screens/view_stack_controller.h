@@ -41,6 +41,8 @@ public:
     // One back step; what the back key does (after its checks) each frame.
     void BackStep();
     bool IsIgnored(const engine::Component* entry) const;
+    // With nothing recorded: the screen the current one's return button leads to, if it has one.
+    void BackToReturnTarget(engine::Component* current);
 
 protected:
     void Update() override;

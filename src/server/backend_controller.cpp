@@ -29,6 +29,7 @@ template <class T>
 struct Answer {
     std::optional<T> value;
     Failure failure;
+    long refusedStatus = 0;  // a 4xx answer: the server was reached and said no
 };
 
 std::string Lower(std::string s) {
@@ -47,6 +48,9 @@ engine::Task<Answer<T>> Fetch(engine::HttpTransport* transport, engine::WebReque
     Answer<T> answer;
     if (!response.ok()) {
         answer.failure.text = response.ErrorText();
+        if (response.kind == engine::HttpResultKind::HttpError && response.status >= 400 &&
+            response.status < 500)
+            answer.refusedStatus = response.status;
         co_return answer;
     }
     if constexpr (std::is_void_v<T> || std::is_same_v<T, std::monostate>) {
@@ -254,9 +258,11 @@ engine::Task<std::shared_ptr<CardActionPayload>> BackendController::ChangeCardSt
     auto answer = co_await Fetch<CardActionPayload>(
         transport_, engine::WebRequest::Post(apiBaseUrl + "gamestate/" + userIdentityKey, form),
         &CardActionAnswerShape());
+    lastCardActionRefused_ = answer.refusedStatus != 0;
     if (!answer.value) {
         LogFailure("ChangeCardState", answer.failure);
-        ReconnectRequested.Invoke();
+        // A refusal is an answer, not a lost connection: the card screens tell the player.
+        if (!lastCardActionRefused_) ReconnectRequested.Invoke();
         co_return nullptr;
     }
     co_return std::make_shared<CardActionPayload>(std::move(*answer.value));

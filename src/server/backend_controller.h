@@ -55,6 +55,8 @@ public:
         int cardStateToChangeId, int newCardState, float sliderFeedback, std::string textFeedback,
         std::string multiChoiceFeedback, std::string photoUrl, std::string quizAnswer,
         std::optional<model::TimeSpan> lengthOfTimePlayed);
+    // Whether the last ChangeCardState was refused by the server (a 4xx answer, no reconnect).
+    bool LastCardActionRefused() const { return lastCardActionRefused_; }
     engine::Task<std::optional<model::CardStateList>> UpdateCardStates();
     engine::Task<std::shared_ptr<TimeActionAPIResults>> UpdateTimeInApp(float additionalTimeInApp);
     // (state, error): the error element is always none; (none, none) on failure.
@@ -80,6 +82,7 @@ public:
 
 private:
     engine::HttpTransport* transport_;
+    bool lastCardActionRefused_ = false;
     std::shared_ptr<engine::CloudMessaging> cloudMessaging_;
     std::string culture_;
 };

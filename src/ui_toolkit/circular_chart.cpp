@@ -1,5 +1,6 @@
 #include "ui_toolkit/circular_chart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -19,6 +20,30 @@ namespace tiralo {
 
 namespace {
 constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
+
+// The chart's ring drawn at about the size it is shown: the small ring sprite, stretched to the
+// chart, shows steps along its edges. Same proportions (inner radius 52 of 64), edges anti-aliased.
+std::shared_ptr<engine::Sprite> SmoothRing() {
+    static std::shared_ptr<engine::Sprite> ring = [] {
+        constexpr int n = 512;
+        auto tex = engine::Texture2D::Create(n, n, {0, 0, 0, 0});
+        const float outer = n / 2.0f, inner = outer * 52.0f / 64.0f;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float d = std::hypot(x + 0.5f - outer, y + 0.5f - outer);
+                const float cover =
+                    std::clamp(outer - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - inner + 0.5f, 0.0f, 1.0f);
+                tex->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(cover * 255))});
+            }
+        return engine::Sprite::FromTexture(tex);
+    }();
+    return ring;
+}
+
+// The chart and its segments are rings whatever sprite the scene names for them.
+void UseSmoothRing(engine::Image* image) {
+    if (image && image->sprite() && image->sprite() != SmoothRing()) image->SetSprite(SmoothRing());
+}
 
 float HalfWidth(engine::SceneObject* chart, const char* child) {
     engine::SceneObject* o = chart ? chart->Find(child) : nullptr;
@@ -135,7 +160,10 @@ CircularChartItem* CircularChart::CreateItem(engine::Color color, std::shared_pt
     if (!item) item = object->AddComponent<CircularChartItem>();
     item->Parent = engine::Handle<CircularChart>(this);
     item->Data = std::move(data);
-    if (auto* img = item->image()) img->SetColor(color);
+    if (auto* img = item->image()) {
+        img->SetColor(color);
+        UseSmoothRing(img);
+    }
     list.emplace_back(item);
     if (shadowRenderer) shadowRenderer->SetFillAmount(shadowRenderer->fillAmount() + item->RelativeScale);
     return item;
@@ -152,6 +180,7 @@ int CircularChart::GetUserSingsForSuperpower(int levelNumber, int singId) const 
 }
 
 void CircularChart::Activate(int levelNum, float singsGoal) {
+    UseSmoothRing(gameObject().GetComponent<engine::Image>());
     Maximum = singsGoal;
     auto* m = model();
     if (!m) return;

@@ -89,6 +89,37 @@ TEST_F(BaseCardTest, FaceShowsTheCardWithTheSuperpowersColours) {
     EXPECT_FLOAT_EQ(r.y, (300 - 240) / 2.0f);
 }
 
+TEST_F(BaseCardTest, TheMinutesUnitIsTheLanguagesWhereTheTextsHaveIt) {
+    BaseCard* card = MakeCard();
+    ASSERT_NE(card, nullptr);
+    CardSetup setup;
+    setup.time = 90;
+    card->SetCardState(MakeCardState(setup));
+    EXPECT_EQ(card->timeLabel->text(), "1,5 Min.");  // no such text: the built-in unit
+    texts["card_minutes_unit"] = {{"En", "Min."}, {"De", "Min."}, {"Zh", "分钟"}};
+    language = "Zh";
+    card->SetCardState(MakeCardState(setup));
+    EXPECT_EQ(card->timeLabel->text(), "1,5 分钟");
+}
+
+TEST_F(BaseCardTest, BandTextsAreInkOnALightBandAndWhiteOnADarkOne) {
+    BaseCard* card = MakeCard();
+    ASSERT_NE(card, nullptr);
+    const engine::Color ink(0x1E / 255.0f, 0x1E / 255.0f, 0x24 / 255.0f);
+    gameState->Superpowers[1]->PrimaryColor = "#F9A825";  // the demo's yellow: white reads at 1.97 : 1
+    struct Case {
+        int superpower;
+        engine::Color text;
+    } cases[] = {{2, ink}, {3, engine::Color::white()}};
+    for (const auto& c : cases) {
+        CardSetup setup;
+        setup.superpower = c.superpower;
+        card->SetCardState(MakeCardState(setup));
+        EXPECT_EQ(card->titleLabel->color(), c.text) << c.superpower;
+        EXPECT_EQ(card->creatorLabel->color(), c.text) << c.superpower;
+    }
+}
+
 TEST_F(BaseCardTest, LanguageOfTheTextsFollowsTheProvider) {
     BaseCard* card = MakeCard();
     language = "Zh";

@@ -3,6 +3,7 @@
 // background. The screens a card leads to are stand-ins recording that they were shown.
 #include "card_play/hand_view.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "card_play/bottom_buttons_controller.h"
@@ -291,6 +292,77 @@ TEST_F(HandViewTest, FailedDiscardAnimatesTheCardOutCountsAndReconnects) {
     std::filesystem::remove(settings);
 }
 
+TEST_F(HandViewTest, PlayingAnotherCardStartsItsOwnCountdown) {
+    Show();
+    auto& info = *gameState->CardPlayedInfo;
+    for (const bool sameCard : {false, true}) {
+        // A card paused on the card-play screen and left there.
+        info.CardState = sameCard ? Hand().CurrentTopCard()->CardState() : gameState->Deck[0];
+        info.CardIsInPlay = true;
+        info.CardTimerHasBeenStarted = true;
+        info.CardTimerIsRunning = false;
+        Hand().OnCardClicked(Hand().CurrentTopCard());
+        Run(0.6f);
+        Hand().PlayCard(Hand().CurrentTopCard());
+        Run(0.6f);
+        EXPECT_EQ(info.CardIsInPlay, sameCard) << sameCard;  // the same card resumes where it was
+        EXPECT_EQ(info.CardTimerHasBeenStarted, sameCard) << sameCard;
+        Show();
+    }
+}
+
+TEST_F(HandViewTest, ASecondDiscardWhileTheFirstIsOnItsWayIsIgnored) {
+    const auto settings = std::filesystem::temp_directory_path() / "kelvara_hand_double_discard.json";
+    std::filesystem::remove(settings);
+    engine::StoredSettings::SetFile(settings);
+    engine::StoredSettings::DeleteAll();
+    Show();
+    Hand().OnCardClicked(Hand().CurrentTopCard());
+    Run(0.6f);
+    auto first = view->OnDiscardConfirmed();
+    auto second = view->OnDiscardConfirmed();  // a quick second tap
+    EXPECT_TRUE(second.IsCompleted());
+    for (int i = 0; i < 300 && !first.IsCompleted(); ++i) Frame();
+    ASSERT_TRUE(first.IsCompleted());
+    EXPECT_EQ(Hand().CardCount(), 2);  // one card went, not two
+    // Once the first has its answer, the next discard goes out again.
+    Run(1.6f);
+    Show();
+    auto third = view->OnDiscardConfirmed();
+    for (int i = 0; i < 300 && !third.IsCompleted(); ++i) Frame();
+    EXPECT_EQ(Hand().CardCount(), 2);
+    std::filesystem::remove(settings);
+}
+
+// The drop area's label reads in every state: highlighted (frame, fill and text take one
+// colour), reset, and after the second reset (when the frame turns opaque).
+TEST_F(HandViewTest, DropAreaLabelReadsInEveryState) {
+    auto luminance = [](engine::Color c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    auto contrast = [&](engine::Color a, engine::Color b) {
+        float la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    Show();
+    DropArea* drop = view->DropArea();
+    ASSERT_NE(drop, nullptr);
+    auto* plate = drop->gameObject().Find("PlayFrame/LabelPlate");
+    ASSERT_NE(plate, nullptr);
+    const engine::Color behind = plate->GetComponent<engine::Image>()->color();
+    for (const char* state : {"highlighted", "reset", "highlighted", "reset twice"}) {
+        if (std::string(state).starts_with("highlighted"))
+            drop->Highlight();
+        else
+            drop->ResetColors();
+        Run(1.1f);
+        const engine::Color text = drop->text->color();
+        EXPECT_GE(text.a, 0.99f) << state;
+        EXPECT_GE(contrast(text, behind), 4.5f) << state;
+    }
+}
+
 TEST_F(HandViewTest, ScreenshotsOfTheHand) {
     auto renderer = engine::Renderer::Create({.headless = true, .width = 1080, .height = 1920});
     ASSERT_TRUE(renderer);
@@ -312,6 +384,11 @@ TEST_F(HandViewTest, ScreenshotsOfTheHand) {
     Hand().OnCardClicked(Hand().CurrentTopCard());
     Run(0.6f);
     draw("hand_detail.png");
+    view->DropArea()->Highlight();
+    Run(1.1f);
+    draw("hand_drop_highlighted.png");
+    view->DropArea()->ResetColors();
+    Run(1.1f);
     Hand().ReturnToDefaultView();
     Run(0.6f);
     gameState->IsLevelUp = true;

@@ -292,6 +292,13 @@ TEST_F(QuizViewTest, WrongAnswerDiscardsAndShowsTheRightButton) {
         EXPECT_FLOAT_EQ(0.5f, outline->effectColor.a) << button;
     }
     EXPECT_FALSE(OutlineOf(controller->Buttons[2].Get())->enabled());
+    // Marked by their fill too, and the check button is gone once the answer is given.
+    auto fill = [&](int i) {
+        return controller->Buttons[i]->gameObject().GetComponent<engine::Image>()->color();
+    };
+    EXPECT_GT(fill(1).r, fill(1).g + 0.3f);  // red
+    EXPECT_GT(fill(0).g, fill(0).r + 0.3f);  // green
+    EXPECT_FALSE(controller->ButtonAccept->gameObject().activeSelf());
     ASSERT_TRUE(Pump([&] { return StateOf(ServerCard(card->Id)) == kDiscarded; }));
     ExpectQuizEvent(0);
 }

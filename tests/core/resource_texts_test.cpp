@@ -2,7 +2,9 @@
 // a key that is missing or not read (a misspelt field) leaves the design-time English on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -85,6 +87,62 @@ TEST(ResourceTexts, EveryBoundTextHasAKeyTheServerKnows) {
     engine::Scheduler::Instance().Reset();
     engine::Timing::Instance().Reset();
     engine::Resources::SetRoot({});
+}
+
+// The string literals of a piece of code, without their quotes (escapes kept as written).
+std::vector<std::string> StringLiterals(const std::string& code) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i] != '"') continue;
+        std::string text;
+        for (++i; i < code.size() && code[i] != '"'; ++i) {
+            if (code[i] == '\\' && i + 1 < code.size()) text.push_back(code[i++]);
+            text.push_back(code[i]);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Lower-case words joined by "_" (a trailing "_" too, as in "hand_"); a sentence is no key.
+bool KeyShaped(const std::string& s) {
+    if (s.empty() || !std::islower(static_cast<unsigned char>(s[0])) || s.find('_') == std::string::npos)
+        return false;
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+// The keys the code hands to the pop-up, the notices and its own labels: a key the server lacks
+// reaches the player as "key***". Collects the key-shaped string literals inside those calls.
+TEST(ResourceTexts, EveryKeyTheCodePassesIsOneTheServerKnows) {
+    const std::set<std::string> known = ServerTextKeys();
+    const std::vector<std::string> calls = {"Localize(",           "GetLocalizedText(",
+                                            "ShowOkayOnly(",       "PopUpNotificationInfo(",
+                                            "SetLocalizationKey(", "SetLocalizedKey("};
+    size_t seen = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVARA_SOURCE_DIR) / "src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string code = buffer.str();
+        for (const std::string& call : calls) {
+            for (size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+                // The call's arguments, up to its closing parenthesis.
+                size_t end = at + call.size();
+                for (int depth = 1; end < code.size() && depth > 0; ++end) {
+                    if (code[end] == '(') ++depth;
+                    if (code[end] == ')') --depth;
+                }
+                const std::string args = code.substr(at + call.size(), end - at - call.size());
+                for (const std::string& key : StringLiterals(args)) {
+                    if (!KeyShaped(key)) continue;
+                    ++seen;
+                    EXPECT_TRUE(known.count(key)) << entry.path().filename().string() << ": " << key;
+                }
+            }
+        }
+    }
+    EXPECT_GT(seen, 25u);
 }
 
 }  // namespace

@@ -229,7 +229,9 @@ TEST_F(GameFlow, PlayingEveryKindOfCardAwardsSingsAndRaisesLevels) {
 TEST_F(GameFlow, DiscardsAreLimitedPerDay) {
     const auto guid = Guid(3);
     auto deck = Join(guid, "boreal")->User->ChallengeState->CardStates;
-    for (int i = 1; i <= 3; ++i) {
+    // Three a day: the client's button stays while today's count is not above three, so the
+    // fourth is allowed and the fifth refused.
+    for (int i = 1; i <= 4; ++i) {
         auto p = engine::json::Read<CardActionPayload>(Discard(guid, Hand(deck).front()->Id, 200)).value();
         EXPECT_EQ(p.CurrentDiscards, i);
         EXPECT_EQ(p.NewCardState->State, CardPlayState::Discarded);
@@ -239,7 +241,7 @@ TEST_F(GameFlow, DiscardsAreLimitedPerDay) {
     const std::string before = Get("gamestate/" + guid).body;
     EXPECT_THAT(Discard(guid, Hand(deck).front()->Id, 409), HasSubstr("no discards left today"));
     EXPECT_EQ(Get("gamestate/" + guid).body, before);  // the refused discard changed nothing
-    EXPECT_EQ(State(guid)->User->CurrentDiscards, 3);
+    EXPECT_EQ(State(guid)->User->CurrentDiscards, 4);
 
     now_ += std::chrono::hours(24);
     EXPECT_EQ(engine::json::Read<CardActionPayload>(Discard(guid, Hand(deck).front()->Id, 200)).value().CurrentDiscards, 1);

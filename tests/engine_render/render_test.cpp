@@ -206,7 +206,8 @@ TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {
     EXPECT_EQ(f.FaceFor(U'A', true, false), FontFace::Bold);
     EXPECT_EQ(f.FaceFor(U'你', false, false), FontFace::Cjk);
     EXPECT_EQ(f.FaceFor(U'你', true, false), FontFace::Cjk);
-    EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Cjk, true, false), kGlyphBold);
+    EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Cjk, true, false), kGlyphPlain);  // never smeared
+    EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Cjk, true, true), kGlyphItalic);
     EXPECT_EQ(FontLibrary::SyntheticStyle(FontFace::Bold, true, false), kGlyphPlain);
 }
 

@@ -104,6 +104,26 @@ TEST(TextLayoutTest, WrapsAtSpacesAndBreaksLongWordsAndChinese) {
     EXPECT_FALSE(one.fits);
 }
 
+TEST(TextLayoutTest, NoLoneLastWordWhereABetterBreakExists) {
+    auto s = Settings();
+    const float word = LayoutText("word", s, 10000, 1000).contentWidth;
+    // Greedy wrapping leaves "code." alone; the line before gives up its last word.
+    const float box = LayoutText("type your word", s, 10000, 1000).contentWidth + 1;
+    TextLayout l = LayoutText("type your word code.", s, box, 1000);
+    ASSERT_EQ(LineCount(l), 2);
+    EXPECT_EQ(LineText(l, 0), U"type your ");
+    EXPECT_EQ(LineText(l, 1), U"word code.");
+    for (const auto& line : l.lines) EXPECT_LE(line.width, box);
+    // Only within a paragraph, and never when the line before would keep a single word.
+    EXPECT_EQ(LineText(LayoutText("type your word\ncode.", s, box, 1000), 1), U"code.");
+    EXPECT_EQ(LineText(LayoutText("word word word", s, word * 2.6f, 1000), 1), U"word");
+    // Chinese: a character with its closing mark does not hang alone either.
+    const float han = LayoutText("你", s, 1000, 1000).contentWidth;
+    TextLayout zh = LayoutText("你好世界标？", s, han * 4.5f, 1000);
+    ASSERT_EQ(LineCount(zh), 2);
+    EXPECT_EQ(LineText(zh, 1), U"界标？");
+}
+
 TEST(TextLayoutTest, LineHeightAndNineAlignments) {
     auto s = Settings(40);
     TextLayout two = LayoutText("a\nb", s, 400, 300);

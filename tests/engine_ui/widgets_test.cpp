@@ -31,6 +31,33 @@ protected:
     }
 };
 
+// A sliced pill (radius 60) drawn thinner than its radius: the corners shrink alike in both
+// directions, so the ends stay round and never come to a point.
+TEST_F(WidgetsTest, SlicedImageSmallerThanItsBordersKeepsItsCornersRound) {
+    auto tex = Texture2D::Create(128, 120);
+    auto pill = Sprite::Create(tex, {0, 0, 128, 120}, {}, 100, {60, 60, 60, 60});
+    struct Case {
+        Vector2 size;
+        float corner;  // width and height of every corner cell
+    } cases[] = {{{400, 120}, 60}, {{34, 104}, 17}, {{400, 40}, 20}, {{600, 800}, 60}};
+    for (const auto& c : cases) {
+        SceneObject* o = Make("Pill", {540, 960}, c.size);
+        auto* img = o->AddComponent<Image>();
+        img->SetSprite(pill);
+        img->SetType(Image::Type::Sliced);
+        Mesh mesh;
+        img->PopulateMesh(mesh, 1);
+        ASSERT_FALSE(mesh.vertices.empty());
+        float minX = 1e9f, minY = 1e9f;
+        for (const auto& v : mesh.vertices)
+            minX = std::min(minX, v.position.x), minY = std::min(minY, v.position.y);
+        // The bottom-left cell is the first quad.
+        const Vector2 cornerMax = mesh.vertices[2].position;
+        EXPECT_FLOAT_EQ(cornerMax.x - minX, c.corner) << c.size.x << "x" << c.size.y;
+        EXPECT_FLOAT_EQ(cornerMax.y - minY, c.corner) << c.size.x << "x" << c.size.y;
+    }
+}
+
 TEST_F(WidgetsTest, DropdownOpensAListAndABlockerAndClosesOnChoiceOrOutsideTap) {
     std::vector<std::string> log;
     SceneObject* panel = Make("Panel", {540, 1500}, {600, 120});

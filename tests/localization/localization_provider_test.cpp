@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <boost/json.hpp>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/async/task.h"
 #include "engine/services/log.h"
@@ -11,6 +13,7 @@
 #include "localization/backend_localization_provider.h"
 #include "localization/legacy_localization_providers.h"
 #include "localization/localization_store.h"
+#include "localization/shipped_english_texts.h"
 
 using namespace kelvara::localization;
 using kelvara::testing::CannedResponse;
@@ -117,8 +120,10 @@ TEST_F(LocalizationTest, FailedLoadsKeepTableAndStoredCopyAndStillRaiseTheEvent)
         std::string logPrefix;
     } cases[] = {
         {CannedResponse(500, "oops"), "MySqlLP - Lang Error: "},
-        {CannedResponse(200, "<html>not json</html>", "text/html"), "MySqlLP - Lang Error: unreadable answer"},
-        {CannedResponse(200, R"([{"Key": "global_card", "En": 5}])"), "MySqlLP - Lang Error: unreadable answer"},
+        {CannedResponse(200, "<html>not json</html>", "text/html"),
+         "MySqlLP - Lang Error: unreadable answer"},
+        {CannedResponse(200, R"([{"Key": "global_card", "En": 5}])"),
+         "MySqlLP - Lang Error: unreadable answer"},
     };
     for (auto& c : cases) {
         server_.Respond("GET", "/api/localizedstrings", c.answer);
@@ -139,9 +144,13 @@ TEST_F(LocalizationTest, LookupRulesAndTheirLogLines) {
     BackendLocalizationProvider p(Source(), store_);
     p.Init();
     {
+        // Nothing loaded yet: a key no table has is the key marked, or the English text the
+        // client ships (a first start without server and stored copy shows words, not keys).
         engine::LogCapture log;
-        EXPECT_EQ("global_card***", p.GetLocalizedText("global_card"));
-        EXPECT_TRUE(log.Contains("MySqlLP.GetLocalizedText - key: global_card _localizedText.Count == 0"));
+        EXPECT_EQ("made_up_key***", p.GetLocalizedText("made_up_key"));
+        EXPECT_TRUE(log.Contains("MySqlLP.GetLocalizedText - key: made_up_key _localizedText.Count == 0"));
+        EXPECT_EQ("Discard this card?", p.GetLocalizedText("discard_card_popUp_title"));
+        EXPECT_EQ("OK", p.GetLocalizedText("popup_okey_text"));
     }
     Load(p, std::nullopt);
     engine::LogCapture log;
@@ -157,6 +166,20 @@ TEST_F(LocalizationTest, LookupRulesAndTheirLogLines) {
     language_ = "Fr";
     EXPECT_EQ("global_card***", p.GetLocalizedText("global_card"));
     EXPECT_EQ("NULL", p.GetLocalizedText(std::optional<std::string>()));
+}
+
+// The shipped texts are the demo content's English, regenerated with it: none missing, none stale.
+TEST(ShippedEnglishTexts, AreTheEnglishTextsOfTheDemoContent) {
+    std::ifstream in(std::filesystem::path(KELVARA_SOURCE_DIR) / "devserver" / "content" / "demo.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::map<std::string, std::string> demo;
+    const boost::json::value pack = boost::json::parse(text.str());
+    for (const auto& s : pack.at("Strings").as_array())
+        if (const auto& en = s.at("En").as_string(); !en.empty())
+            demo[std::string(s.at("Key").as_string())] = std::string(en);
+    ASSERT_GT(demo.size(), 100u);
+    EXPECT_EQ(ShippedEnglishTexts(), demo);
 }
 
 TEST_F(LocalizationTest, OrganisationCodeStaysOnePathSegment) {
@@ -177,7 +200,7 @@ TEST_F(LocalizationTest, LocalStorageProviderReadsTheSavedCopies) {
     EXPECT_TRUE(t.IsCompleted());
     EXPECT_EQ(1, events);
     EXPECT_FALSE(called);
-    EXPECT_EQ("global_card***", offline.GetLocalizedText("global_card"));
+    EXPECT_EQ("card", offline.GetLocalizedText("global_card"));  // no copy: the shipped English
 
     server_.Respond("GET", "/api/localizedstrings", CannedResponse(200, kGeneral));
     server_.Respond("GET", "/api/localizedstrings/acme", CannedResponse(200, kOrganisation));

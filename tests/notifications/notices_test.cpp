@@ -42,6 +42,21 @@ TEST_F(NoticesTest, HandEntriesAreCountedWelcomeFirstExplanationOnTheFifth) {
     EXPECT_EQ(StoredSettings::GetInt("cards_played"), -1);
 }
 
+TEST_F(NoticesTest, NoNoticeIsStackedOnALevelUpAndTheEntryCountsOnceAfterIt) {
+    StoredSettings::SetInt("hand_view_fist_time", 0);
+    StoredSettings::SetInt("cards_played", 3);  // the explanation is due on this entry
+    auto* message = engine::SceneObject::Create("LevelUpMessageContainer", &handView_->gameObject());
+    handView_->levelUpMessage = message->handle();
+    ShowSentinel();
+    Activated(handView_);  // the level-up is presented
+    EXPECT_EQ(Shown().title, "sentinel");
+    EXPECT_EQ(StoredSettings::GetInt("cards_played"), 3);
+    message->SetActive(false);  // continue: the hand is activated again
+    Activated(handView_);
+    EXPECT_EQ(Shown().title, "hand_view_explain_title");
+    EXPECT_EQ(StoredSettings::GetInt("cards_played"), -1);
+}
+
 TEST_F(NoticesTest, WelcomeIsDueWhileTheFlagIsAbsentOrOne) {
     StoredSettings::SetInt("cards_played", -1);
     StoredSettings::SetInt("hand_view_fist_time", 1);

@@ -60,7 +60,7 @@ TEST_F(TutorialTest, InitBindsTheTemplateAndPlacesTheSymbols) {
     EXPECT_TRUE(BackgroundBack());
     // Offsets in canvas units: the screen here is the reference size, so one unit is one pixel.
     EXPECT_FLOAT_EQ(tutorial_->_tapHelper->transform().position().y, 360 + 50);
-    EXPECT_FLOAT_EQ(tutorial_->_dragHelper->transform().position().y, 360 - 150);
+    EXPECT_FLOAT_EQ(tutorial_->_dragHelper->transform().position().y, 360 - 190);  // the template sets 190
     EXPECT_FLOAT_EQ(tutorial_->_dropHelper->transform().position().y, 1500 + 50);
 }
 

@@ -1,10 +1,10 @@
 #include "notifications/pop_up.h"
 
+#include "../support/pop_up_fixture.h"
 #include "engine/scene/resources.h"
 #include "engine/ui/ui_types.h"
 #include "notifications/curtain.h"
 #include "screens/views_controller.h"
-#include "../support/pop_up_fixture.h"
 #include "views_fixture.h"
 
 namespace kelvara::notifications {
@@ -63,6 +63,17 @@ TEST_F(PopUpTest, ShowMovesTheWindowInAndPicksTheButtons) {
     popUp_->Show(PopUpNotificationInfo(true, "Only", "okay"), true);
     EXPECT_FALSE(Shown("Confirm"));
     EXPECT_TRUE(Shown("Okay"));
+}
+
+TEST_F(PopUpTest, AButtonWithoutALabelKeyGetsTheDefaultLabel) {
+    // The out-of-cards, not-started, ended, push and hint notices name no button label.
+    popUp_->Show(PopUpNotificationInfo(true, "hand_view_out_of_cards_title", "hand_"), false);
+    EXPECT_EQ(popUp_->_okayTxt->text(), "popup_okey_text");
+    popUp_->Show(PopUpNotificationInfo(false, "Push", "body"), true);
+    EXPECT_EQ(popUp_->_confirmTxt->text(), "popup_confirm_text");
+    EXPECT_EQ(popUp_->_cancelTxt->text(), "popup_cancel_text");
+    popUp_->Show(PopUpNotificationInfo(true, "t", "m", "", "", "hand_view_okey_text"), false);
+    EXPECT_EQ(popUp_->_okayTxt->text(), "hand_view_okey_text");
 }
 
 TEST_F(PopUpTest, ConfirmRunsItsActionThenHidesAndCancelWithoutActionHides) {

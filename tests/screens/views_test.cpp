@@ -226,6 +226,33 @@ TEST_F(ViewsTest, BackFromTheDetailModeReturnsTheHandToItsDefaultViewWithoutASwi
     EXPECT_EQ(hand_->deactivates, 0);
 }
 
+TEST_F(ViewsTest, OneBackPressLeadsFromAScreenOpenedInTheDetailModeToTheHand) {
+    views_->Activate<HandView>();
+    Wait(0.4f);
+    Stack().AddView(hand_->gameObject().AddComponent<DetailMode>());
+    views_->Activate<MissionAndQuestView>();  // a card screen reached through the close look
+    Wait(0.4f);
+    EXPECT_EQ(History(), std::vector<std::string>{"HandView"});
+    PressBack();
+    EXPECT_EQ(views_->CurrentlyActiveView(), hand_);
+}
+
+TEST_F(ViewsTest, WithNothingRecordedTheBackKeyFollowsTheReturnButton) {
+    // A first start: the welcome screen is never recorded, the profile screen has a return button.
+    views_->Activate<WelcomeView>();
+    views_->Activate<ProfileView>();
+    Wait(0.4f);
+    EXPECT_TRUE(History().empty());
+    PressBack();
+    EXPECT_EQ(views_->CurrentlyActiveView(), welcome_);
+    Wait(0.4f);
+    PressBack();  // on an onboarding screen the back key does nothing
+    EXPECT_EQ(views_->CurrentlyActiveView(), welcome_);
+    // The onboarding screen is not recorded when the next screen opens.
+    views_->Activate<HandView>();
+    EXPECT_TRUE(History().empty());
+}
+
 // ---- bottom menu through the views -----------------------------------------------------------
 
 TEST_F(ViewsTest, MenuButtonsSwitchScreensAndTheBackStepMovesTheHighlight) {

@@ -610,6 +610,29 @@ TEST_F(OnboardingTest, AJoinThatNeverReachedTheServerIsRepeatedByTheReconnectRet
     EXPECT_EQ(StateQuery(), "");
 }
 
+TEST_F(OnboardingTest, HandledFailuresAreLoggedOnceAndNeverAsUnhandled) {
+    engine::LogCapture log;
+    // The profile details are refused, and the object store is out of reach.
+    server_.Respond("POST", "/api/users", CannedResponse(503, ""));
+    dravel::ObjectStorageSettings s;
+    s.Bucket = "kelvara";
+    s.AccessKey = "test-access";
+    s.SecretKey = "test-secret";
+    s.Host = "http://127.0.0.1:9/kelvara/";
+    s.persistentFolder = data_;
+    storage_->Init(s);
+    views_->Activate<UserCreationView>();
+    model_->SetUserName("Ada");
+    ASSERT_TRUE(RunUntil([&] { return log.ContainsSubstring("SetUserDetails failed"); }));
+    ASSERT_TRUE(RunUntil([&] { return log.ContainsSubstring("the avatars cannot be listed"); }));
+    Wait(0.5);
+    EXPECT_FALSE(log.ContainsSubstring("Unhandled error")) << ::testing::PrintToString(log.Lines());
+    size_t detailFailures = 0;
+    for (const auto& line : log.Lines())
+        detailFailures += line.find("SetUserDetails failed") != std::string::npos;
+    EXPECT_EQ(detailFailures, 1u);
+}
+
 // The demo content's texts in one language, as the game server hands them out.
 class DemoStrings : public localization::ILocalizationProvider {
 public:

@@ -127,7 +127,8 @@ FontFace FontLibrary::FaceFor(char32_t cp, bool bold, bool italic) {
 }
 
 std::uint8_t FontLibrary::SyntheticStyle(FontFace face, bool bold, bool italic) {
-    bool faceBold = face == FontFace::Bold || face == FontFace::BoldItalic;
+    // The Chinese face has no bold: a synthesised one smears its dense strokes, so none.
+    bool faceBold = face == FontFace::Bold || face == FontFace::BoldItalic || face == FontFace::Cjk;
     bool faceItalic = face == FontFace::Italic || face == FontFace::BoldItalic;
     return static_cast<std::uint8_t>((bold && !faceBold ? kGlyphBold : 0) |
                                      (italic && !faceItalic ? kGlyphItalic : 0));

@@ -84,6 +84,44 @@ struct LineRange {
     size_t begin, end;  // items [begin, end), a "\n" excluded
 };
 
+// Whether a line may break before item i (a0 < i): after a space, or between CJK glyphs.
+bool BreakBefore(const std::vector<Item>& items, size_t i) {
+    if (items[i].cp == U' ' || NoBreakBefore(items[i].cp)) return false;
+    return items[i - 1].cp == U' ' || IsCjk(items[i].cp) || IsCjk(items[i - 1].cp);
+}
+
+float Width(const std::vector<Item>& items, size_t begin, size_t end) {
+    while (end > begin && items[end - 1].cp == U' ') --end;  // trailing spaces take no room
+    float w = 0;
+    for (size_t k = begin; k < end; ++k) w += items[k].advance;
+    return w;
+}
+
+// A paragraph whose wrapped last line holds one word or one character ("code.", "10?", "标？")
+// takes the previous line's last word along, when that fits and leaves the previous line a word.
+void AvoidLoneLastWords(const std::vector<Item>& items, std::vector<LineRange>& lines, float width) {
+    for (size_t li = 1; li < lines.size(); ++li) {
+        LineRange& a = lines[li - 1];
+        LineRange& b = lines[li];
+        if (a.end != b.begin) continue;  // a line feed, not a wrap, between them
+        const bool lastOfParagraph = li + 1 == lines.size() || lines[li + 1].begin != b.end;
+        if (!lastOfParagraph || b.end <= b.begin) continue;
+        bool lone = true;
+        for (size_t k = b.begin + 1; k < b.end && lone; ++k) lone = !BreakBefore(items, k);
+        if (!lone) continue;
+        size_t p = 0;  // where the previous line's last word begins
+        for (size_t k = a.end - 1; k > a.begin && !p; --k)
+            if (BreakBefore(items, k)) p = k;
+        if (!p) continue;
+        // The previous line keeps two words or more, so no new lone word is made there.
+        bool keepsTwo = false;
+        for (size_t k = a.begin + 1; k < p && !keepsTwo; ++k) keepsTwo = BreakBefore(items, k);
+        if (!keepsTwo || Width(items, p, b.end) > width + 0.01f) continue;
+        a.end = p;
+        b.begin = p;
+    }
+}
+
 std::vector<LineRange> BreakLines(const std::vector<Item>& items, bool wrap, float width) {
     std::vector<LineRange> lines;
     size_t start = 0;
@@ -112,6 +150,7 @@ std::vector<LineRange> BreakLines(const std::vector<Item>& items, bool wrap, flo
         if (it.cp == U' ' || IsCjk(it.cp)) lastBreak = i + 1;
     }
     lines.push_back({start, items.size()});
+    if (wrap) AvoidLoneLastWords(items, lines, width);
     return lines;
 }
 

@@ -94,17 +94,15 @@ void Image::Sliced(Mesh& mesh, Rect r, Color c) const {
     // Borders in canvas units: one sprite pixel per unit at 100 pixels a unit.
     float k = (100.0f / sprite_->pixelsPerUnit()) / ppuMultiplier_;
     float l = b.left * k, rt = b.right * k, t = b.top * k, bt = b.bottom * k;
-    // A rectangle smaller than its borders shrinks them in proportion.
-    if (l + rt > r.width && l + rt > 0) {
-        float s = r.width / (l + rt);
-        l *= s;
-        rt *= s;
-    }
-    if (t + bt > r.height && t + bt > 0) {
-        float s = r.height / (t + bt);
-        t *= s;
-        bt *= s;
-    }
+    // A rectangle smaller than its borders shrinks all four by one factor, so round corners
+    // stay round (a pill thinner than its radius keeps round ends instead of pointed ones).
+    float s = 1;
+    if (l + rt > r.width && l + rt > 0) s = std::min(s, r.width / (l + rt));
+    if (t + bt > r.height && t + bt > 0) s = std::min(s, r.height / (t + bt));
+    l *= s;
+    rt *= s;
+    t *= s;
+    bt *= s;
     float xs[4] = {r.x, r.x + l, r.xMax() - rt, r.xMax()};
     float ys[4] = {r.y, r.y + bt, r.yMax() - t, r.yMax()};  // bottom to top
     float us[4] = {u0, u0 + b.left / std::max(1.0f, static_cast<float>(sprite_->texture()->width())),
