@@ -153,15 +153,18 @@ std::optional<std::string> Statement::OptText(int column) const {
     return Text(column);
 }
 
-Database::Database(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+Database::Database(const std::string& path, Access access) {
+    const int flags =
+        (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
         throw std::runtime_error("database: cannot open " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
+    if (access == Access::ReadOnly) return;
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
@@ -182,17 +185,32 @@ void Database::Exec(const std::string& sql) {
     }
 }
 
-Statement& Database::Query(const std::string& sql) {
+Statement& Database::Query(std::string_view sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            Throw(db_, "prepare of " + sql);
-        it = cache_.emplace(sql, std::make_unique<Statement>(stmt)).first;
+        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            Throw(db_, "prepare of " + std::string(sql));
+        it = cache_.emplace(std::string(sql), std::make_unique<Statement>(stmt)).first;
     }
     sqlite3_reset(it->second->stmt_);
     sqlite3_clear_bindings(it->second->stmt_);
     return *it->second;
+}
+
+void Database::Begin(const char* sql) {
+    FinishStatements();
+    Query(sql).Run();
+}
+
+void Database::End(const char* sql) {
+    FinishStatements();
+    Query(sql).Run();
+}
+
+void Database::FinishStatements() {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+        if (sqlite3_stmt_busy(s)) sqlite3_reset(s);
 }
 
 int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

@@ -212,11 +212,126 @@ bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>
     return true;
 }
 
+// The connections all requests share: the one writer, and readers handed out one per request.
+struct GameService::Shared {
+    explicit Shared(const std::string& path) : path(path), writer(path) {}
+
+    std::unique_ptr<Database> BorrowReader() {
+        {
+            std::lock_guard lock(readersMutex);
+            if (!idleReaders.empty()) {
+                auto reader = std::move(idleReaders.back());
+                idleReaders.pop_back();
+                return reader;
+            }
+        }
+        return std::make_unique<Database>(path, Database::Access::ReadOnly);
+    }
+
+    void ReturnReader(std::unique_ptr<Database> reader) {
+        reader->FinishStatements();  // an idle reader holds no snapshot
+        std::lock_guard lock(readersMutex);
+        idleReaders.push_back(std::move(reader));
+    }
+
+    const std::string path;
+    Database writer;
+    std::mutex writerMutex;  // changes are applied one at a time
+    std::mutex readersMutex;
+    std::vector<std::unique_ptr<Database>> idleReaders;
+};
+
+namespace {
+
+// The connection a request works on: its reader, or the writer while it holds the writer's lock.
+struct Connection {
+    Statement& Query(std::string_view sql) { return current->Query(sql); }
+    template <typename Fn>
+    auto Transaction(Fn&& work) {
+        return current->Transaction(std::forward<Fn>(work));
+    }
+    int64_t LastInsertId() const { return current->LastInsertId(); }
+    Database* current = nullptr;
+};
+
+// Which connection a request needs. Most requests only read and run on a reader beside the
+// writer; a card state change or a join holds the writer only while it checks and writes rows,
+// and builds its answer on a reader after; the other changes hold it throughout.
+enum class Access { Read, Split, Write };
+
+Access AccessOf(const ApiRequest& req) {
+    const auto p = Split(req.path);
+    const std::string& head = p[0];
+    const bool gamestate = head == "gamestate" && p.size() >= 2;
+    if (req.method == "GET") {
+        if (head == "version" || head == "teams" || head == "localizedstrings" || head == "languages" ||
+            head == "timelineevents")
+            return Access::Read;
+        if (gamestate && (p[1] == "code_validation" || p[1] == "user_exists" || p[1] == "profile_info"))
+            return Access::Read;
+        if (gamestate && p.size() == 2) return Access::Split;
+    } else if (req.method == "POST" && gamestate) {
+        if (p.size() == 3 && (p[1] == "update_cards" || p[1] == "update_teams")) return Access::Read;
+        if (p.size() == 2) return Access::Split;
+    }
+    return Access::Write;
+}
+
+}  // namespace
+
 struct GameService::Impl {
-    Database& db;
+    Connection db;
     const ContentPack& content;
     const Options& options;
     SysClock::time_point now;
+    Shared& shared;
+    Database* reader = nullptr;  // this request's reading connection, when it has one
+
+    // Makes the writer this request's connection until Unlock, and no other change runs
+    // meanwhile. A no-op when the request holds the writer already.
+    class WriterLock {
+    public:
+        explicit WriterLock(Impl& impl) {
+            if (impl.db.current == &impl.shared.writer) return;
+            lock_ = std::unique_lock(impl.shared.writerMutex);
+            impl.db.current = &impl.shared.writer;
+            impl_ = &impl;
+        }
+        ~WriterLock() { Unlock(); }
+        WriterLock(const WriterLock&) = delete;
+        WriterLock& operator=(const WriterLock&) = delete;
+        void Unlock() {
+            if (!impl_) return;
+            impl_->shared.writer.FinishStatements();
+            impl_->db.current = impl_->reader;
+            impl_ = nullptr;
+            lock_.unlock();
+        }
+
+    private:
+        Impl* impl_ = nullptr;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    // One read transaction on the reader, so an answer is built from one committed state.
+    class ReadSnapshot {
+    public:
+        explicit ReadSnapshot(Impl& impl) : db_(impl.db.current == impl.reader ? impl.reader : nullptr) {
+            if (db_) db_->Begin();
+        }
+        ~ReadSnapshot() {
+            try {
+                if (db_) db_->End("COMMIT");
+            } catch (const std::exception&) {
+                // Ending a read changes nothing; a failure leaves nothing to undo.
+            }
+        }
+        ReadSnapshot(const ReadSnapshot&) = delete;
+        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    private:
+        Database* db_;
+    };
 
     // ---- look-ups ----
 
@@ -725,19 +840,25 @@ struct GameService::Impl {
         if (!code.empty()) {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
-            db.Transaction([&] {
-                if (!user) user = CreateUser(guid, language);
-                if (!user->challengeId) Join(*user, *def, language);
-            });
+            if (!user || !user->challengeId) {  // only a join writes
+                WriterLock writing(*this);
+                user = FindUser(guid);  // again, now that no other change can come between
+                db.Transaction([&] {
+                    if (!user) user = CreateUser(guid, language);
+                    if (!user->challengeId) Join(*user, *def, language);
+                });
+            }
         } else if (!user) {
             Fail(404, "unknown user");
         }
+        ReadSnapshot snapshot(*this);
         const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
         if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
         return Ok(json::object{{"Item1", Status(0)}, {"Item2", GameStateJson(*user, *ch)}});
     }
 
     ApiReply ChangeCardState(const std::string& rawGuid, const ApiRequest& req) {
+        WriterLock writing(*this);  // the checks and the change see no other change between them
         auto [u, ch] = RequirePlayer(rawGuid);
         const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
         const int64_t newState = RequiredInt(req.form, "newCardState");
@@ -822,6 +943,8 @@ struct GameService::Impl {
             }
             dealt = DealOne(u.id, row->positionInHand);
         });
+        writing.Unlock();
+        ReadSnapshot snapshot(*this);
 
         json::object o;
         o["NewCardState"] = CardStateJson(*Card(u.id, row->id), u.language);
@@ -1233,21 +1356,37 @@ struct GameService::Impl {
 GameService::GameService(ContentPack content, Options options)
     : content_(std::move(content)), options_(std::move(options)) {
     if (!options_.clock) options_.clock = [] { return SysClock::now(); };
-    db_ = std::make_unique<Database>(options_.databasePath);
-    impl_ = std::make_unique<Impl>(Impl{*db_, content_, options_, options_.clock()});
-    impl_->Seed();
+    shared_ = std::make_unique<Shared>(options_.databasePath);
+    Impl impl{{&shared_->writer}, content_, options_, options_.clock(), *shared_};
+    impl.Seed();
 }
 
 GameService::~GameService() = default;
 
 ApiReply GameService::Handle(const ApiRequest& request) {
-    std::lock_guard lock(mutex_);
-    impl_->now = options_.clock();
     auto error = [](int status, const std::string& message) {
         return ApiReply{status, json::serialize(json::object{{"Error", message}})};
     };
+    struct ReaderLoan {
+        Shared& shared;
+        std::unique_ptr<Database> reader;
+        ~ReaderLoan() {
+            if (reader) shared.ReturnReader(std::move(reader));
+        }
+    } loan{*shared_, nullptr};
     try {
-        return impl_->Route(request);
+        const Access access = AccessOf(request);
+        if (access != Access::Write) loan.reader = shared_->BorrowReader();
+        Impl impl{{loan.reader.get()}, content_, options_, options_.clock(), *shared_, loan.reader.get()};
+        if (access == Access::Write) {
+            Impl::WriterLock writing(impl);
+            return impl.Route(request);
+        }
+        if (access == Access::Read) {
+            Impl::ReadSnapshot snapshot(impl);
+            return impl.Route(request);
+        }
+        return impl.Route(request);
     } catch (const ApiError& e) {
         return error(e.status, e.message);
     } catch (const std::exception& e) {

@@ -99,9 +99,9 @@ struct ClientStats {
 bool Failed(const char* what, const httplib::Result& r) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        std::fprintf(
-            stderr, "%s: %s\n", what,
-            r ? ("status " + std::to_string(r->status)).c_str() : httplib::to_string(r.error()).c_str());
+        std::fprintf(stderr, "%s: %s\n", what,
+                     r ? ("status " + std::to_string(r->status) + " " + r->body.substr(0, 200)).c_str()
+                       : httplib::to_string(r.error()).c_str());
     return false;
 }
 
@@ -111,7 +111,7 @@ bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, const std:
     auto joined = client.Get(("/api/gamestate/" + guid + "?challengeCode=luna&language=En").c_str());
     if (!joined || joined->status != 200) return Failed("join", joined);
     simdjson::dom::element doc;
-    if (parser.parse(joined->body).get(doc)) return false;
+    if (parser.parse(joined->body).get(doc)) return Failed("join answer", joined);
     auto hand = HandOf(doc["Item2"]["User"]["ChallengeState"]["CardStates"]);
     int sings = 0;
     while (!hand.empty()) {
