@@ -103,6 +103,59 @@ CREATE TABLE push_messages(
   message TEXT NOT NULL,
   received_at TEXT NOT NULL);
 )sql",
+    // Team totals and roster versions kept by triggers, so an answer does not sum or list every
+    // member of a big team: team_sings holds each team's sings per level, and a team's
+    // roster_version moves whenever a member joins, leaves or changes name, motto or avatar.
+    R"sql(
+CREATE INDEX users_team_level ON users(team_id, level_number);
+CREATE TABLE team_sings(
+  team_id INTEGER NOT NULL,
+  level_number INTEGER NOT NULL,
+  amount INTEGER NOT NULL,
+  PRIMARY KEY(team_id, level_number)) WITHOUT ROWID;
+INSERT INTO team_sings(team_id, level_number, amount)
+  SELECT u.team_id, s.level_number, SUM(s.amount) FROM sings s JOIN users u ON u.id=s.user_id
+  WHERE u.team_id IS NOT NULL GROUP BY u.team_id, s.level_number;
+CREATE TRIGGER sings_added AFTER INSERT ON sings BEGIN
+  INSERT INTO team_sings(team_id, level_number, amount)
+    SELECT team_id, NEW.level_number, NEW.amount FROM users WHERE id=NEW.user_id AND team_id IS NOT NULL
+    ON CONFLICT(team_id, level_number) DO UPDATE SET amount=amount+excluded.amount;
+END;
+CREATE TRIGGER sings_changed AFTER UPDATE ON sings BEGIN
+  UPDATE team_sings SET amount=amount-OLD.amount
+    WHERE level_number=OLD.level_number AND team_id=(SELECT team_id FROM users WHERE id=OLD.user_id);
+  INSERT INTO team_sings(team_id, level_number, amount)
+    SELECT team_id, NEW.level_number, NEW.amount FROM users WHERE id=NEW.user_id AND team_id IS NOT NULL
+    ON CONFLICT(team_id, level_number) DO UPDATE SET amount=amount+excluded.amount;
+END;
+CREATE TRIGGER sings_removed AFTER DELETE ON sings BEGIN
+  UPDATE team_sings SET amount=amount-OLD.amount
+    WHERE level_number=OLD.level_number AND team_id=(SELECT team_id FROM users WHERE id=OLD.user_id);
+END;
+-- The cascade would delete them after the user, when the user's team is no longer known.
+CREATE TRIGGER users_removed_sings BEFORE DELETE ON users BEGIN
+  DELETE FROM sings WHERE user_id=OLD.id;
+END;
+CREATE TRIGGER users_team_sings AFTER UPDATE OF team_id ON users WHEN OLD.team_id IS NOT NEW.team_id BEGIN
+  UPDATE team_sings SET amount=amount-(SELECT COALESCE(SUM(s.amount),0) FROM sings s
+    WHERE s.user_id=NEW.id AND s.level_number=team_sings.level_number)
+    WHERE team_id=OLD.team_id;
+  INSERT INTO team_sings(team_id, level_number, amount)
+    SELECT NEW.team_id, level_number, SUM(amount) FROM sings WHERE user_id=NEW.id AND NEW.team_id IS NOT NULL
+    GROUP BY level_number
+    ON CONFLICT(team_id, level_number) DO UPDATE SET amount=amount+excluded.amount;
+END;
+ALTER TABLE teams ADD COLUMN roster_version INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER users_roster_added AFTER INSERT ON users WHEN NEW.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1 WHERE id=NEW.team_id;
+END;
+CREATE TRIGGER users_roster_changed AFTER UPDATE OF team_id, user_name, user_motto, avatar ON users BEGIN
+  UPDATE teams SET roster_version=roster_version+1 WHERE id IN (OLD.team_id, NEW.team_id);
+END;
+CREATE TRIGGER users_roster_removed AFTER DELETE ON users WHEN OLD.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1 WHERE id=OLD.team_id;
+END;
+)sql",
 };
 
 }  // namespace

@@ -417,8 +417,7 @@ struct GameService::Impl {
         auto& base = db.Query("SELECT base_points FROM teams WHERE id=?1");
         base.Bind(1, teamId);
         const int points = base.Step() ? static_cast<int>(base.Int(0)) : 0;
-        auto& q = db.Query(
-            "SELECT COALESCE(SUM(s.amount),0) FROM sings s JOIN users u ON u.id=s.user_id WHERE u.team_id=?1");
+        auto& q = db.Query("SELECT COALESCE(SUM(amount),0) FROM team_sings WHERE team_id=?1");
         q.Bind(1, teamId);
         q.Step();
         return points + static_cast<int>(q.Int(0));
@@ -562,21 +561,23 @@ struct GameService::Impl {
     json::object TeamStateJson(const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
         json::array users;
         int maxLevel = 1;
-        auto& q = db.Query("SELECT id, user_name, user_motto, avatar, level_number FROM users WHERE team_id=?1 ORDER BY id");
+        auto& q =
+            db.Query("SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 ORDER BY id");
         q.Bind(1, t.Id);
         while (q.Step()) {
-            users.push_back(json::object{{"Id", q.Int(0)}, {"UserName", q.Text(1)}, {"UserMotto", q.Text(2)},
+            users.push_back(json::object{{"Id", q.Int(0)},
+                                         {"UserName", q.Text(1)},
+                                         {"UserMotto", q.Text(2)},
                                          {"PlayerAvatarPath", q.Text(3)}});
-            maxLevel = std::max(maxLevel, static_cast<int>(q.Int(4)));
         }
+        auto& ml = db.Query("SELECT MAX(level_number) FROM users WHERE team_id=?1");
+        ml.Bind(1, t.Id);
+        if (ml.Step() && !ml.IsNull(0)) maxLevel = std::max(maxLevel, static_cast<int>(ml.Int(0)));
         const auto levels = ch.LevelsInOrder();
         maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
-        auto& ls = db.Query(
-            "SELECT COALESCE(SUM(s.amount),0) FROM sings s JOIN users u ON u.id=s.user_id "
-            "WHERE u.team_id=?1 AND s.level_number=?2");
+        auto& ls = db.Query("SELECT amount FROM team_sings WHERE team_id=?1 AND level_number=?2");
         ls.Bind(1, t.Id).Bind(2, maxLevel);
-        ls.Step();
-        const int levelSings = static_cast<int>(ls.Int(0));
+        const int levelSings = ls.Step() ? static_cast<int>(ls.Int(0)) : 0;
         const int points = TeamPoints(t.Id);
         double contribution = 0;
         if (viewer && viewer->teamId == t.Id && points > 0)
