@@ -1,9 +1,12 @@
 #include "database.h"
 
-#include <stdexcept>
-#include <vector>
-
 #include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace kelvara::devserver {
 
@@ -160,6 +163,65 @@ END;
 
 }  // namespace
 
+// Copies the log back into the database file on a connection and thread of its own, so a
+// commit never waits while the files are synced: the log is synced only when it is copied,
+// and SQLite would copy it inside the commit that fills it.
+struct Database::Checkpointer {
+    static constexpr int kFrames = 1000;  // as SQLite's own automatic checkpoint
+
+    explicit Checkpointer(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw std::runtime_error("database: cannot open " + path + " for checkpoints: " + msg);
+        }
+        sqlite3_busy_timeout(db, 5000);
+        thread = std::thread([this] { Run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+        sqlite3_close(db);
+    }
+
+    // Called by SQLite after each commit with the number of frames in the log.
+    static int OnCommit(void* self, sqlite3*, const char*, int frames) {
+        if (frames >= kFrames) {
+            auto* c = static_cast<Checkpointer*>(self);
+            {
+                std::lock_guard lock(c->mutex);
+                c->due = true;
+            }
+            c->wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [&] { return due || stop; });
+            if (stop) return;
+            due = false;
+            lock.unlock();
+            // Passive: copies what no reader still needs, and blocks neither the writer nor readers.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    sqlite3* db = nullptr;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool due = false, stop = false;
+    std::thread thread;
+};
+
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Statement& Statement::Bind(int index, int64_t value) {
@@ -222,11 +284,15 @@ Database::Database(const std::string& path, Access access) {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Migrate();
+    checkpointer_ = std::make_unique<Checkpointer>(path);
+    sqlite3_wal_hook(db_, &Checkpointer::OnCommit, checkpointer_.get());  // instead of SQLite's own
 }
 
 Database::~Database() {
+    if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpointer_.reset();
     cache_.clear();
-    sqlite3_close(db_);
+    sqlite3_close(db_);  // the last connection to close copies the rest of the log
 }
 
 void Database::Exec(const std::string& sql) {

@@ -91,9 +91,11 @@ public:
     void FinishStatements();
 
 private:
+    struct Checkpointer;
     void Migrate();
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+    std::unique_ptr<Checkpointer> checkpointer_;  // the writing connection's
 };
 
 }  // namespace kelvara::devserver
