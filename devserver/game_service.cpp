@@ -256,21 +256,32 @@ struct GameService::Shared {
         idleReaders.push_back(std::move(reader));
     }
 
-    // The team's members as answers list them, when cached for this roster version.
-    std::shared_ptr<const std::string> FindRoster(int teamId, int64_t version) {
-        std::lock_guard lock(rostersMutex);
-        auto it = rosters.find(teamId);
-        return it != rosters.end() && it->second.first == version ? it->second.second : nullptr;
-    }
-    void StoreRoster(int teamId, int64_t version, std::shared_ptr<const std::string> text) {
-        std::lock_guard lock(rostersMutex);
-        rosters[teamId] = {version, std::move(text)};
+    // A team's members as answers list them, for one roster version. One request builds a new
+    // version while the others that need it wait for it, rather than all reading the same rows.
+    struct Roster {
+        std::mutex mutex;
+        int64_t version = -1;
+        std::shared_ptr<const std::string> text;
+    };
+    template <class Build>
+    std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, Build&& build) {
+        Roster* roster;
+        {
+            std::lock_guard lock(rostersMutex);
+            roster = &rosters[teamId];  // entries stay where they are while the map grows
+        }
+        std::lock_guard lock(roster->mutex);
+        if (roster->version == version) return roster->text;
+        auto text = build();
+        // A request on an older snapshot than the kept version does not replace it.
+        if (version > roster->version) roster->version = version, roster->text = text;
+        return text;
     }
 
     const std::string path;
     FixedJson fixed;  // filled once, before the first request
     std::mutex rostersMutex;
-    std::map<int, std::pair<int64_t, std::shared_ptr<const std::string>>> rosters;
+    std::map<int, Roster> rosters;
     Database writer;
     std::mutex writerMutex;  // changes are applied one at a time
     std::mutex readersMutex;
@@ -626,26 +637,26 @@ struct GameService::Impl {
         v.Bind(1, teamId);
         const bool versioned = v.Step();
         const int64_t version = versioned ? v.Int(0) : 0;
+        auto build = [&] {
+            auto text = std::make_shared<std::string>("[");
+            auto& q =
+                db.Query("SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 ORDER BY id");
+            q.Bind(1, teamId);
+            for (bool first = true; q.Step(); first = false) {
+                if (!first) *text += ',';
+                json_text::Object o(*text);
+                json_text::Int(o["Id"], q.Int(0));
+                json_text::String(o["UserName"], q.Text(1));
+                json_text::String(o["UserMotto"], q.Text(2));
+                json_text::String(o["PlayerAvatarPath"], q.Text(3));
+                o.Close();
+            }
+            *text += ']';
+            return std::shared_ptr<const std::string>(std::move(text));
+        };
         // Only a reader's snapshot is committed; the writer may be in the middle of a change.
-        const bool cacheable = versioned && reader && db.current == reader;
-        if (cacheable)
-            if (auto cached = shared.FindRoster(teamId, version)) return cached;
-        auto text = std::make_shared<std::string>("[");
-        auto& q =
-            db.Query("SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 ORDER BY id");
-        q.Bind(1, teamId);
-        for (bool first = true; q.Step(); first = false) {
-            if (!first) *text += ',';
-            json_text::Object o(*text);
-            json_text::Int(o["Id"], q.Int(0));
-            json_text::String(o["UserName"], q.Text(1));
-            json_text::String(o["UserMotto"], q.Text(2));
-            json_text::String(o["PlayerAvatarPath"], q.Text(3));
-            o.Close();
-        }
-        *text += ']';
-        if (cacheable) shared.StoreRoster(teamId, version, text);
-        return text;
+        if (versioned && reader && db.current == reader) return shared.RosterOf(teamId, version, build);
+        return build();
     }
 
     void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
