@@ -168,8 +168,9 @@ END;
 // and SQLite would copy it inside the commit that fills it.
 struct Database::Checkpointer {
     static constexpr int kFrames = 1000;  // as SQLite's own automatic checkpoint
+    static constexpr int kRestartFrames = 4 * kFrames;
 
-    explicit Checkpointer(const std::string& path) {
+    Checkpointer(const std::string& path, std::mutex& writeGate) : writeGate(writeGate) {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
             std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -177,6 +178,13 @@ struct Database::Checkpointer {
             throw std::runtime_error("database: cannot open " + path + " for checkpoints: " + msg);
         }
         sqlite3_busy_timeout(db, 5000);
+        // A connection learns that the database keeps a log when it first reads it; until then
+        // a checkpoint does nothing.
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            throw std::runtime_error("database: cannot read " + path + " for checkpoints: " + msg);
+        }
         thread = std::thread([this] { Run(); });
     }
     ~Checkpointer() {
@@ -209,13 +217,21 @@ struct Database::Checkpointer {
             if (stop) return;
             due = false;
             lock.unlock();
-            // Passive: copies what no reader still needs, and blocks neither the writer nor readers.
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Beside the writer and the readers. The log starts over from its beginning when a
+            // change begins after a complete copy and no reader is still in the log; when readers
+            // never are all out of it at once, the log is restarted with changes held back.
+            int frames = 0, copied = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+            if (frames >= kRestartFrames) {
+                std::lock_guard gate(writeGate);
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            }
             lock.lock();
         }
     }
 
     sqlite3* db = nullptr;
+    std::mutex& writeGate;
     std::mutex mutex;
     std::condition_variable wake;
     bool due = false, stop = false;
@@ -284,7 +300,7 @@ Database::Database(const std::string& path, Access access) {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Migrate();
-    checkpointer_ = std::make_unique<Checkpointer>(path);
+    checkpointer_ = std::make_unique<Checkpointer>(path, writeGate_);
     sqlite3_wal_hook(db_, &Checkpointer::OnCommit, checkpointer_.get());  // instead of SQLite's own
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ public:
     // Runs work inside one write transaction; rolls back when it throws.
     template <typename Fn>
     auto Transaction(Fn&& work) {
+        FinishStatements();  // a read left open would keep a restarting checkpoint waiting on us
+        std::lock_guard gate(writeGate_);
         Begin("BEGIN IMMEDIATE");
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
@@ -95,6 +98,7 @@ private:
     void Migrate();
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+    std::mutex writeGate_;  // held by a transaction, and by a checkpoint that restarts the log
     std::unique_ptr<Checkpointer> checkpointer_;  // the writing connection's
 };
 

@@ -340,6 +340,9 @@ struct GameService::Impl {
     public:
         explicit WriterLock(Impl& impl) {
             if (impl.db.current == &impl.shared.writer) return;
+            // No snapshot is held while waiting: a checkpoint that restarts the log waits for
+            // every reader to leave it, and holds back the writer meanwhile.
+            if (impl.reader) impl.reader->FinishStatements();
             lock_ = std::unique_lock(impl.shared.writerMutex);
             impl.db.current = &impl.shared.writer;
             impl_ = &impl;
