@@ -307,6 +307,7 @@ Database::Database(const std::string& path, Access access) {
 Database::~Database() {
     if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
     checkpointer_.reset();
+    handedOut_.clear();
     cache_.clear();
     sqlite3_close(db_);  // the last connection to close copies the rest of the log
 }
@@ -330,6 +331,10 @@ Statement& Database::Query(std::string_view sql) {
     }
     sqlite3_reset(it->second->stmt_);
     sqlite3_clear_bindings(it->second->stmt_);
+    if (!it->second->handedOut_) {
+        it->second->handedOut_ = true;
+        handedOut_.push_back(it->second.get());
+    }
     return *it->second;
 }
 
@@ -344,8 +349,11 @@ void Database::End(const char* sql) {
 }
 
 void Database::FinishStatements() {
-    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
-        if (sqlite3_stmt_busy(s)) sqlite3_reset(s);
+    for (Statement* s : handedOut_) {
+        if (sqlite3_stmt_busy(s->stmt_)) sqlite3_reset(s->stmt_);
+        s->handedOut_ = false;
+    }
+    handedOut_.clear();
 }
 
 int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +46,7 @@ public:
 private:
     friend class Database;
     sqlite3_stmt* stmt_;
+    bool handedOut_ = false;  // since the connection last finished its statements
 };
 
 class Database {
@@ -98,6 +100,7 @@ private:
     void Migrate();
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+    std::vector<Statement*> handedOut_;  // the statements FinishStatements has to look at
     std::mutex writeGate_;  // held by a transaction, and by a checkpoint that restarts the log
     std::unique_ptr<Checkpointer> checkpointer_;  // the writing connection's
 };

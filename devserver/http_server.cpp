@@ -82,12 +82,14 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
             reply = impl_->service.Handle(api);
         }
         res.status = reply.status;
-        res.set_content(reply.body, reply.contentType.c_str());
+        const size_t bytes = reply.body.size();
+        res.body = std::move(reply.body);  // as set_content, without copying a large answer
+        res.set_header("Content-Type", reply.contentType);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (impl_->log) {
             char tail[64];
-            std::snprintf(tail, sizeof tail, " %d %.1f ms %zu B", reply.status, ms, reply.body.size());
+            std::snprintf(tail, sizeof tail, " %d %.1f ms %zu B", reply.status, ms, bytes);
             impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + tail);
         }
     };
