@@ -333,6 +333,7 @@ struct GameService::Impl {
     SysClock::time_point now;
     Shared& shared;
     Database* reader = nullptr;  // this request's reading connection, when it has one
+    std::vector<std::pair<int, SysClock::time_point>> starts = {};  // challenges' starts read so far
 
     // Makes the writer this request's connection until Unlock, and no other change runs
     // meanwhile. A no-op when the request holds the writer already.
@@ -428,9 +429,14 @@ struct GameService::Impl {
     }
 
     SysClock::time_point ChallengeStart(int challengeId) {
+        // Asked for several times a request (each quest's end); set once when the challenge is added.
+        for (const auto& [id, start] : starts)
+            if (id == challengeId) return start;
         auto& q = db.Query("SELECT started_at FROM challenges WHERE id=?1");
         q.Bind(1, challengeId);
-        return q.Step() ? ParseTime(q.Text(0)) : now;
+        if (!q.Step()) return now;
+        starts.emplace_back(challengeId, ParseTime(q.Text(0)));
+        return starts.back().second;
     }
 
     std::vector<CardRow> Cards(int64_t userId) {
