@@ -275,10 +275,17 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Keys are a few bytes long: a loop here beats a call into the C library.
+// Keys are a few bytes long: eight at a time here beats a call into the C library.
 bool SameBytes(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < a.size(); ++i)
         if (a[i] != b[i]) return false;
     return true;
 }
@@ -660,6 +667,7 @@ std::size_t FindMember(const std::string_view* names, std::size_t count, std::si
     for (int exact = 1; exact >= 0; --exact) {
         for (std::size_t n = 0; n < count; ++n) {
             std::size_t i = hint + n < count ? hint + n : hint + n - count;
+            if (names[i].size() != key.size()) continue;  // most names are ruled out here
             if (exact ? SameBytes(names[i], key) : EqualsIgnoreCase(names[i], key)) {
                 hint = i + 1 == count ? 0 : i + 1;
                 return i;
