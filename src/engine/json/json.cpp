@@ -291,7 +291,14 @@ bool SameBytes(std::string_view a, std::string_view b) {
 }
 
 bool HasBackslash(const char* begin, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {  // a zero byte in x marks a backslash
+        std::uint64_t x;
+        std::memcpy(&x, begin + i, 8);
+        x ^= 0x5c5c5c5c5c5c5c5cull;
+        if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) return true;
+    }
+    for (; i < length; ++i)
         if (begin[i] == '\\') return true;
     return false;
 }
@@ -459,7 +466,9 @@ bool ReadPlainString(od::value& v, std::string& out) {
     if (token.size() < 2 || token.front() != '"') return false;
     // A string token runs to the next structural character; without a backslash in it, the
     // string ends at its last quote, with at most whitespace after it.
-    if (std::memchr(token.data(), '\\', token.size())) return false;
+    const bool escaped = token.size() < 64 ? HasBackslash(token.data(), token.size())
+                                           : std::memchr(token.data(), '\\', token.size()) != nullptr;
+    if (escaped) return false;
     while (token.size() > 1 && IsSpace(token.back())) token.remove_suffix(1);
     if (token.size() < 2 || token.back() != '"') return false;
     const char* begin = token.data() + 1;
