@@ -1,9 +1,12 @@
 #include "database.h"
 
-#include <stdexcept>
-#include <vector>
-
 #include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace kelvara::devserver {
 
@@ -103,9 +106,137 @@ CREATE TABLE push_messages(
   message TEXT NOT NULL,
   received_at TEXT NOT NULL);
 )sql",
+    // Team totals and roster versions kept by triggers, so an answer does not sum or list every
+    // member of a big team: team_sings holds each team's sings per level, and a team's
+    // roster_version moves whenever a member joins, leaves or changes name, motto or avatar.
+    R"sql(
+CREATE INDEX users_team_level ON users(team_id, level_number);
+CREATE TABLE team_sings(
+  team_id INTEGER NOT NULL,
+  level_number INTEGER NOT NULL,
+  amount INTEGER NOT NULL,
+  PRIMARY KEY(team_id, level_number)) WITHOUT ROWID;
+INSERT INTO team_sings(team_id, level_number, amount)
+  SELECT u.team_id, s.level_number, SUM(s.amount) FROM sings s JOIN users u ON u.id=s.user_id
+  WHERE u.team_id IS NOT NULL GROUP BY u.team_id, s.level_number;
+CREATE TRIGGER sings_added AFTER INSERT ON sings BEGIN
+  INSERT INTO team_sings(team_id, level_number, amount)
+    SELECT team_id, NEW.level_number, NEW.amount FROM users WHERE id=NEW.user_id AND team_id IS NOT NULL
+    ON CONFLICT(team_id, level_number) DO UPDATE SET amount=amount+excluded.amount;
+END;
+CREATE TRIGGER sings_changed AFTER UPDATE ON sings BEGIN
+  UPDATE team_sings SET amount=amount-OLD.amount
+    WHERE level_number=OLD.level_number AND team_id=(SELECT team_id FROM users WHERE id=OLD.user_id);
+  INSERT INTO team_sings(team_id, level_number, amount)
+    SELECT team_id, NEW.level_number, NEW.amount FROM users WHERE id=NEW.user_id AND team_id IS NOT NULL
+    ON CONFLICT(team_id, level_number) DO UPDATE SET amount=amount+excluded.amount;
+END;
+CREATE TRIGGER sings_removed AFTER DELETE ON sings BEGIN
+  UPDATE team_sings SET amount=amount-OLD.amount
+    WHERE level_number=OLD.level_number AND team_id=(SELECT team_id FROM users WHERE id=OLD.user_id);
+END;
+-- The cascade would delete them after the user, when the user's team is no longer known.
+CREATE TRIGGER users_removed_sings BEFORE DELETE ON users BEGIN
+  DELETE FROM sings WHERE user_id=OLD.id;
+END;
+CREATE TRIGGER users_team_sings AFTER UPDATE OF team_id ON users WHEN OLD.team_id IS NOT NEW.team_id BEGIN
+  UPDATE team_sings SET amount=amount-(SELECT COALESCE(SUM(s.amount),0) FROM sings s
+    WHERE s.user_id=NEW.id AND s.level_number=team_sings.level_number)
+    WHERE team_id=OLD.team_id;
+  INSERT INTO team_sings(team_id, level_number, amount)
+    SELECT NEW.team_id, level_number, SUM(amount) FROM sings WHERE user_id=NEW.id AND NEW.team_id IS NOT NULL
+    GROUP BY level_number
+    ON CONFLICT(team_id, level_number) DO UPDATE SET amount=amount+excluded.amount;
+END;
+ALTER TABLE teams ADD COLUMN roster_version INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER users_roster_added AFTER INSERT ON users WHEN NEW.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1 WHERE id=NEW.team_id;
+END;
+CREATE TRIGGER users_roster_changed AFTER UPDATE OF team_id, user_name, user_motto, avatar ON users BEGIN
+  UPDATE teams SET roster_version=roster_version+1 WHERE id IN (OLD.team_id, NEW.team_id);
+END;
+CREATE TRIGGER users_roster_removed AFTER DELETE ON users WHEN OLD.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1 WHERE id=OLD.team_id;
+END;
+)sql",
 };
 
 }  // namespace
+
+// Copies the log back into the database file on a connection and thread of its own, so a
+// commit never waits while the files are synced: the log is synced only when it is copied,
+// and SQLite would copy it inside the commit that fills it.
+struct Database::Checkpointer {
+    static constexpr int kFrames = 1000;  // as SQLite's own automatic checkpoint
+    static constexpr int kRestartFrames = 4 * kFrames;
+
+    Checkpointer(const std::string& path, std::mutex& writeGate) : writeGate(writeGate) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw std::runtime_error("database: cannot open " + path + " for checkpoints: " + msg);
+        }
+        sqlite3_busy_timeout(db, 5000);
+        // A connection learns that the database keeps a log when it first reads it; until then
+        // a checkpoint does nothing.
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            throw std::runtime_error("database: cannot read " + path + " for checkpoints: " + msg);
+        }
+        thread = std::thread([this] { Run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+        sqlite3_close(db);
+    }
+
+    // Called by SQLite after each commit with the number of frames in the log.
+    static int OnCommit(void* self, sqlite3*, const char*, int frames) {
+        if (frames >= kFrames) {
+            auto* c = static_cast<Checkpointer*>(self);
+            {
+                std::lock_guard lock(c->mutex);
+                c->due = true;
+            }
+            c->wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [&] { return due || stop; });
+            if (stop) return;
+            due = false;
+            lock.unlock();
+            // Beside the writer and the readers. The log starts over from its beginning when a
+            // change begins after a complete copy and no reader is still in the log; when readers
+            // never are all out of it at once, the log is restarted with changes held back.
+            int frames = 0, copied = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+            if (frames >= kRestartFrames) {
+                std::lock_guard gate(writeGate);
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            }
+            lock.lock();
+        }
+    }
+
+    sqlite3* db = nullptr;
+    std::mutex& writeGate;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool due = false, stop = false;
+    std::thread thread;
+};
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
@@ -153,24 +284,32 @@ std::optional<std::string> Statement::OptText(int column) const {
     return Text(column);
 }
 
-Database::Database(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+Database::Database(const std::string& path, Access access) {
+    const int flags =
+        (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
         throw std::runtime_error("database: cannot open " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
+    if (access == Access::ReadOnly) return;
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Migrate();
+    checkpointer_ = std::make_unique<Checkpointer>(path, writeGate_);
+    sqlite3_wal_hook(db_, &Checkpointer::OnCommit, checkpointer_.get());  // instead of SQLite's own
 }
 
 Database::~Database() {
+    if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpointer_.reset();
+    handedOut_.clear();
     cache_.clear();
-    sqlite3_close(db_);
+    sqlite3_close(db_);  // the last connection to close copies the rest of the log
 }
 
 void Database::Exec(const std::string& sql) {
@@ -182,17 +321,39 @@ void Database::Exec(const std::string& sql) {
     }
 }
 
-Statement& Database::Query(const std::string& sql) {
+Statement& Database::Query(std::string_view sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            Throw(db_, "prepare of " + sql);
-        it = cache_.emplace(sql, std::make_unique<Statement>(stmt)).first;
+        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            Throw(db_, "prepare of " + std::string(sql));
+        it = cache_.emplace(std::string(sql), std::make_unique<Statement>(stmt)).first;
     }
     sqlite3_reset(it->second->stmt_);
     sqlite3_clear_bindings(it->second->stmt_);
+    if (!it->second->handedOut_) {
+        it->second->handedOut_ = true;
+        handedOut_.push_back(it->second.get());
+    }
     return *it->second;
+}
+
+void Database::Begin(const char* sql) {
+    FinishStatements();
+    Query(sql).Run();
+}
+
+void Database::End(const char* sql) {
+    FinishStatements();
+    Query(sql).Run();
+}
+
+void Database::FinishStatements() {
+    for (Statement* s : handedOut_) {
+        if (sqlite3_stmt_busy(s->stmt_)) sqlite3_reset(s->stmt_);
+        s->handedOut_ = false;
+    }
+    handedOut_.clear();
 }
 
 int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

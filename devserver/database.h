@@ -1,13 +1,16 @@
 #pragma once
-// A thin SQLite layer for the reference server: one connection in WAL mode, prepared
-// statements cached by their text, and the schema migrated forward on open.
+// A thin SQLite layer for the reference server: a connection in WAL mode, prepared
+// statements cached by their text, and the schema migrated forward when the writing
+// connection opens. Reading connections see the writer's commits and never write.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,19 +46,22 @@ public:
 private:
     friend class Database;
     sqlite3_stmt* stmt_;
+    bool handedOut_ = false;  // since the connection last finished its statements
 };
 
 class Database {
 public:
-    // Opens (creating when needed) the file and brings its schema up to date.
-    explicit Database(const std::string& path);
+    enum class Access { ReadWrite, ReadOnly };
+    // Opens (creating when needed) the file and brings its schema up to date; a read-only
+    // connection opens a database the writer has already set up.
+    explicit Database(const std::string& path, Access access = Access::ReadWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     void Exec(const std::string& sql);
     // A reset statement from the cache; valid until the next Query of the same text finishes.
-    Statement& Query(const std::string& sql);
+    Statement& Query(std::string_view sql);
     int64_t LastInsertId() const;
     int Changes() const;
     int SchemaVersion();
@@ -63,26 +69,40 @@ public:
     // Runs work inside one write transaction; rolls back when it throws.
     template <typename Fn>
     auto Transaction(Fn&& work) {
-        Exec("BEGIN IMMEDIATE");
+        FinishStatements();  // a read left open would keep a restarting checkpoint waiting on us
+        std::lock_guard gate(writeGate_);
+        Begin("BEGIN IMMEDIATE");
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
-                Exec("COMMIT");
+                End("COMMIT");
             } else {
                 auto result = work();
-                Exec("COMMIT");
+                End("COMMIT");
                 return result;
             }
         } catch (...) {
-            Exec("ROLLBACK");
+            End("ROLLBACK");
             throw;
         }
     }
 
+    // A read transaction: every query until End sees the same committed state.
+    void Begin(const char* sql = "BEGIN");
+    // Ends the transaction (COMMIT or ROLLBACK) after finishing the statements left mid-way.
+    void End(const char* sql);
+    // Finishes statements left mid-way: in WAL mode a statement that was stepped and not reset
+    // keeps its read open, and the connection would go on seeing that older state.
+    void FinishStatements();
+
 private:
+    struct Checkpointer;
     void Migrate();
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+    std::vector<Statement*> handedOut_;  // the statements FinishStatements has to look at
+    std::mutex writeGate_;  // held by a transaction, and by a checkpoint that restarts the log
+    std::unique_ptr<Checkpointer> checkpointer_;  // the writing connection's
 };
 
 }  // namespace kelvara::devserver

@@ -1,18 +1,20 @@
 #include "game_service.h"
 
 #include <algorithm>
+#include <array>
+#include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
-
-#include <boost/json.hpp>
 
 #include "database.h"
 #include "demo_activity.h"
+#include "json_text.h"
 
 namespace json = boost::json;
 using SysClock = std::chrono::system_clock;
@@ -213,11 +215,175 @@ bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>
     return true;
 }
 
+// Answer pieces that depend on the content only, serialised once.
+struct FixedJson {
+    struct Card {
+        std::string head, tail;  // the card's record, before and after its position in the deck
+        std::string localized;   // its texts
+    };
+    static constexpr std::array<const char*, 3> kLanguages = {"En", "De", "Zh"};
+    const Card* FindCard(int id, const std::string& lang) const {
+        auto it = cards.find(id);
+        if (it == cards.end()) return nullptr;
+        for (size_t i = 0; i < kLanguages.size(); ++i)
+            if (lang == kLanguages[i]) return &it->second[i];
+        return nullptr;
+    }
+    std::unordered_map<int, std::array<Card, kLanguages.size()>> cards;
+    std::map<int, std::string> challenges, teams;
+    std::string superpowers;
+};
+
+// The connections and caches all requests share: the one writer, readers handed out one per
+// request, the content's serialised pieces and the teams' member lists.
+struct GameService::Shared {
+    explicit Shared(const std::string& path) : path(path), writer(path) {}
+
+    std::unique_ptr<Database> BorrowReader() {
+        {
+            std::lock_guard lock(readersMutex);
+            if (!idleReaders.empty()) {
+                auto reader = std::move(idleReaders.back());
+                idleReaders.pop_back();
+                return reader;
+            }
+        }
+        return std::make_unique<Database>(path, Database::Access::ReadOnly);
+    }
+
+    void ReturnReader(std::unique_ptr<Database> reader) {
+        reader->FinishStatements();  // an idle reader holds no snapshot
+        std::lock_guard lock(readersMutex);
+        idleReaders.push_back(std::move(reader));
+    }
+
+    // A team's members as answers list them, for one roster version. One request builds a new
+    // version while the others that need it wait for it, rather than all reading the same rows.
+    struct Roster {
+        std::mutex mutex;
+        int64_t version = -1;
+        std::shared_ptr<const std::string> text;
+    };
+    template <class Build>
+    std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, Build&& build) {
+        Roster* roster;
+        {
+            std::lock_guard lock(rostersMutex);
+            roster = &rosters[teamId];  // entries stay where they are while the map grows
+        }
+        std::lock_guard lock(roster->mutex);
+        if (roster->version == version) return roster->text;
+        auto text = build();
+        // A request on an older snapshot than the kept version does not replace it.
+        if (version > roster->version) roster->version = version, roster->text = text;
+        return text;
+    }
+
+    const std::string path;
+    FixedJson fixed;  // filled once, before the first request
+    std::mutex rostersMutex;
+    std::map<int, Roster> rosters;
+    Database writer;
+    std::mutex writerMutex;  // changes are applied one at a time
+    std::mutex readersMutex;
+    std::vector<std::unique_ptr<Database>> idleReaders;
+};
+
+namespace {
+
+// The connection a request works on: its reader, or the writer while it holds the writer's lock.
+struct Connection {
+    Statement& Query(std::string_view sql) { return current->Query(sql); }
+    template <typename Fn>
+    auto Transaction(Fn&& work) {
+        return current->Transaction(std::forward<Fn>(work));
+    }
+    int64_t LastInsertId() const { return current->LastInsertId(); }
+    Database* current = nullptr;
+};
+
+// Which connection a request needs. Most requests only read and run on a reader beside the
+// writer; a card state change or a join holds the writer only while it checks and writes rows,
+// and builds its answer on a reader after; the other changes hold it throughout.
+enum class Access { Read, Split, Write };
+
+Access AccessOf(const ApiRequest& req) {
+    const auto p = Split(req.path);
+    const std::string& head = p[0];
+    const bool gamestate = head == "gamestate" && p.size() >= 2;
+    if (req.method == "GET") {
+        if (head == "version" || head == "teams" || head == "localizedstrings" || head == "languages" ||
+            head == "timelineevents")
+            return Access::Read;
+        if (gamestate && (p[1] == "code_validation" || p[1] == "user_exists" || p[1] == "profile_info"))
+            return Access::Read;
+        if (gamestate && p.size() == 2) return Access::Split;
+    } else if (req.method == "POST" && gamestate) {
+        if (p.size() == 3 && (p[1] == "update_cards" || p[1] == "update_teams")) return Access::Read;
+        if (p.size() == 2) return Access::Split;
+    }
+    return Access::Write;
+}
+
+}  // namespace
+
 struct GameService::Impl {
-    Database& db;
+    Connection db;
     const ContentPack& content;
     const Options& options;
     SysClock::time_point now;
+    Shared& shared;
+    Database* reader = nullptr;  // this request's reading connection, when it has one
+    std::vector<std::pair<int, SysClock::time_point>> starts = {};  // challenges' starts read so far
+
+    // Makes the writer this request's connection until Unlock, and no other change runs
+    // meanwhile. A no-op when the request holds the writer already.
+    class WriterLock {
+    public:
+        explicit WriterLock(Impl& impl) {
+            if (impl.db.current == &impl.shared.writer) return;
+            // No snapshot is held while waiting: a checkpoint that restarts the log waits for
+            // every reader to leave it, and holds back the writer meanwhile.
+            if (impl.reader) impl.reader->FinishStatements();
+            lock_ = std::unique_lock(impl.shared.writerMutex);
+            impl.db.current = &impl.shared.writer;
+            impl_ = &impl;
+        }
+        ~WriterLock() { Unlock(); }
+        WriterLock(const WriterLock&) = delete;
+        WriterLock& operator=(const WriterLock&) = delete;
+        void Unlock() {
+            if (!impl_) return;
+            impl_->shared.writer.FinishStatements();
+            impl_->db.current = impl_->reader;
+            impl_ = nullptr;
+            lock_.unlock();
+        }
+
+    private:
+        Impl* impl_ = nullptr;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    // One read transaction on the reader, so an answer is built from one committed state.
+    class ReadSnapshot {
+    public:
+        explicit ReadSnapshot(Impl& impl) : db_(impl.db.current == impl.reader ? impl.reader : nullptr) {
+            if (db_) db_->Begin();
+        }
+        ~ReadSnapshot() {
+            try {
+                if (db_) db_->End("COMMIT");
+            } catch (const std::exception&) {
+                // Ending a read changes nothing; a failure leaves nothing to undo.
+            }
+        }
+        ReadSnapshot(const ReadSnapshot&) = delete;
+        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    private:
+        Database* db_;
+    };
 
     // ---- look-ups ----
 
@@ -264,9 +430,14 @@ struct GameService::Impl {
     }
 
     SysClock::time_point ChallengeStart(int challengeId) {
+        // Asked for several times a request (each quest's end); set once when the challenge is added.
+        for (const auto& [id, start] : starts)
+            if (id == challengeId) return start;
         auto& q = db.Query("SELECT started_at FROM challenges WHERE id=?1");
         q.Bind(1, challengeId);
-        return q.Step() ? ParseTime(q.Text(0)) : now;
+        if (!q.Step()) return now;
+        starts.emplace_back(challengeId, ParseTime(q.Text(0)));
+        return starts.back().second;
     }
 
     std::vector<CardRow> Cards(int64_t userId) {
@@ -303,8 +474,7 @@ struct GameService::Impl {
         auto& base = db.Query("SELECT base_points FROM teams WHERE id=?1");
         base.Bind(1, teamId);
         const int points = base.Step() ? static_cast<int>(base.Int(0)) : 0;
-        auto& q = db.Query(
-            "SELECT COALESCE(SUM(s.amount),0) FROM sings s JOIN users u ON u.id=s.user_id WHERE u.team_id=?1");
+        auto& q = db.Query("SELECT COALESCE(SUM(amount),0) FROM team_sings WHERE team_id=?1");
         q.Bind(1, teamId);
         q.Step();
         return points + static_cast<int>(q.Int(0));
@@ -351,43 +521,69 @@ struct GameService::Impl {
         return o;
     }
 
-    json::value CardStateJson(const CardRow& r, const std::string& lang) {
-        const CardDef* c = content.FindCard(r.cardId);
-        if (!c) return nullptr;  // a card removed from the pack since it was dealt
-        const CardTexts& t = c->TextsIn(lang);
-        json::object o;
-        o["CustomTitle"] = nullptr;
-        o["CustomDescription"] = nullptr;
-        o["Id"] = r.id;
-        o["Card"] = CardModelJson(*c, r.positionInDeck, lang);
-        o["LocalizedCard"] = json::object{{"Title", t.Title},
-                                          {"Description", t.Description},
-                                          {"BackSideContent", OptString(t.BackSideContent)},
-                                          {"Question", OptString(t.Question)},
-                                          {"Label1", OptString(t.Label1)},
-                                          {"Label2", OptString(t.Label2)},
-                                          {"Label3", OptString(t.Label3)},
-                                          {"Label4", OptString(t.Label4)}};
-        o["State"] = r.state;
-        o["PositionInHand"] = r.positionInHand;
-        o["PlayedAtLevelNumber"] = r.playedAtLevel;
-        o["LengthOfTimePlayed"] = r.lengthPlayed;
-        o["PhotoEvidencePermissionToShare"] = nullptr;
-        o["PhotoUrl"] = OptString(r.photoUrl);
-        o["QuizAnswer"] = OptString(r.quizAnswer);
-        o["MultiChoiceFeedback"] = OptString(r.multiChoice);
-        o["TextFeedback"] = OptString(r.textFeedback);
-        o["SilderFeedback"] = r.slider;
-        return o;
+    json::object LocalizedCardJson(const CardDef& c, const std::string& lang) {
+        const CardTexts& t = c.TextsIn(lang);
+        return json::object{{"Title", t.Title},
+                            {"Description", t.Description},
+                            {"BackSideContent", OptString(t.BackSideContent)},
+                            {"Question", OptString(t.Question)},
+                            {"Label1", OptString(t.Label1)},
+                            {"Label2", OptString(t.Label2)},
+                            {"Label3", OptString(t.Label3)},
+                            {"Label4", OptString(t.Label4)}};
     }
 
-    json::array CardStatesJson(const User& u) {
-        json::array a;
-        for (const auto& r : Cards(u.id)) {
-            auto v = CardStateJson(r, u.language);
-            if (!v.is_null()) a.push_back(std::move(v));
+    // A card's own record and texts in one language, serialised once; the position in the deck
+    // is written between head and tail.
+    FixedJson::Card CardPieces(const CardDef& c, const std::string& lang) {
+        static const std::string kPosition = "\"PositionInDeck\":0";
+        const std::string model = json::serialize(CardModelJson(c, 0, lang));
+        const size_t at = model.find(kPosition);  // a key: quotes inside string values are escaped
+        return {model.substr(0, at + kPosition.size() - 1), model.substr(at + kPosition.size()),
+                json::serialize(LocalizedCardJson(c, lang))};
+    }
+
+    void CardStateText(std::string& out, const CardRow& r, const std::string& lang) {
+        const CardDef* c = content.FindCard(r.cardId);
+        if (!c) {  // a card removed from the pack since it was dealt
+            out += "null";
+            return;
         }
-        return a;
+        FixedJson::Card own;
+        const FixedJson::Card* pieces = shared.fixed.FindCard(c->Id, lang);
+        if (!pieces) pieces = &(own = CardPieces(*c, lang));
+        json_text::Object o(out);
+        o["CustomTitle"] += "null";
+        o["CustomDescription"] += "null";
+        json_text::Int(o["Id"], r.id);
+        o["Card"] += pieces->head;
+        json_text::Int(out, r.positionInDeck);
+        out += pieces->tail;
+        o["LocalizedCard"] += pieces->localized;
+        json_text::Int(o["State"], r.state);
+        json_text::Int(o["PositionInHand"], r.positionInHand);
+        json_text::Int(o["PlayedAtLevelNumber"], r.playedAtLevel);
+        json_text::Int(o["LengthOfTimePlayed"], r.lengthPlayed);
+        o["PhotoEvidencePermissionToShare"] += "null";
+        json_text::OptString(o["PhotoUrl"], r.photoUrl);
+        json_text::OptString(o["QuizAnswer"], r.quizAnswer);
+        json_text::OptString(o["MultiChoiceFeedback"], r.multiChoice);
+        json_text::OptString(o["TextFeedback"], r.textFeedback);
+        json_text::Double(o["SilderFeedback"], r.slider);
+        o.Close();
+    }
+
+    // The deck, without the cards no longer in the content.
+    void CardStatesText(std::string& out, const std::vector<CardRow>& deck, const std::string& lang) {
+        out += '[';
+        bool first = true;
+        for (const auto& r : deck) {
+            if (!content.FindCard(r.cardId)) continue;
+            if (!first) out += ',';
+            first = false;
+            CardStateText(out, r, lang);
+        }
+        out += ']';
     }
 
     json::array SuperpowersJson() {
@@ -445,43 +641,68 @@ struct GameService::Impl {
         return total ? static_cast<double>(done) / total : 0.0;
     }
 
-    json::object TeamStateJson(const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
-        json::array users;
+    // The team's members as the answers list them; kept while the team's roster version stays.
+    std::shared_ptr<const std::string> RosterText(int teamId) {
+        auto& v = db.Query("SELECT roster_version FROM teams WHERE id=?1");
+        v.Bind(1, teamId);
+        const bool versioned = v.Step();
+        const int64_t version = versioned ? v.Int(0) : 0;
+        auto build = [&] {
+            auto text = std::make_shared<std::string>("[");
+            auto& q =
+                db.Query("SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 ORDER BY id");
+            q.Bind(1, teamId);
+            for (bool first = true; q.Step(); first = false) {
+                if (!first) *text += ',';
+                json_text::Object o(*text);
+                json_text::Int(o["Id"], q.Int(0));
+                json_text::String(o["UserName"], q.Text(1));
+                json_text::String(o["UserMotto"], q.Text(2));
+                json_text::String(o["PlayerAvatarPath"], q.Text(3));
+                o.Close();
+            }
+            *text += ']';
+            return std::shared_ptr<const std::string>(std::move(text));
+        };
+        // Only a reader's snapshot is committed; the writer may be in the middle of a change.
+        if (versioned && reader && db.current == reader) return shared.RosterOf(teamId, version, build);
+        return build();
+    }
+
+    void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
         int maxLevel = 1;
-        auto& q = db.Query("SELECT id, user_name, user_motto, avatar, level_number FROM users WHERE team_id=?1 ORDER BY id");
-        q.Bind(1, t.Id);
-        while (q.Step()) {
-            users.push_back(json::object{{"Id", q.Int(0)}, {"UserName", q.Text(1)}, {"UserMotto", q.Text(2)},
-                                         {"PlayerAvatarPath", q.Text(3)}});
-            maxLevel = std::max(maxLevel, static_cast<int>(q.Int(4)));
-        }
+        auto& ml = db.Query("SELECT MAX(level_number) FROM users WHERE team_id=?1");
+        ml.Bind(1, t.Id);
+        if (ml.Step() && !ml.IsNull(0)) maxLevel = std::max(maxLevel, static_cast<int>(ml.Int(0)));
         const auto levels = ch.LevelsInOrder();
         maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
-        auto& ls = db.Query(
-            "SELECT COALESCE(SUM(s.amount),0) FROM sings s JOIN users u ON u.id=s.user_id "
-            "WHERE u.team_id=?1 AND s.level_number=?2");
+        auto& ls = db.Query("SELECT amount FROM team_sings WHERE team_id=?1 AND level_number=?2");
         ls.Bind(1, t.Id).Bind(2, maxLevel);
-        ls.Step();
-        const int levelSings = static_cast<int>(ls.Int(0));
+        const int levelSings = ls.Step() ? static_cast<int>(ls.Int(0)) : 0;
         const int points = TeamPoints(t.Id);
         double contribution = 0;
         if (viewer && viewer->teamId == t.Id && points > 0)
             contribution = std::min(1.0, static_cast<double>(TotalSings(viewer->id)) / points);
-        return json::object{{"Id", t.Id},
-                            {"Users", std::move(users)},
-                            {"TeamSingsCurrentLevel", levelSings},
-                            {"TeamLevelId", levels[maxLevel - 1]->Id},
-                            {"LevelCount", maxLevel},
-                            {"Team", TeamModelJson(t)},
-                            {"MissionsProgress", MissionsProgress(ch, t.Id)},
-                            {"UserContributionProgress", contribution},
-                            {"Points", points}};
+        json_text::Object o(out);
+        json_text::Int(o["Id"], t.Id);
+        o["Users"] += *RosterText(t.Id);
+        json_text::Int(o["TeamSingsCurrentLevel"], levelSings);
+        json_text::Int(o["TeamLevelId"], levels[maxLevel - 1]->Id);
+        json_text::Int(o["LevelCount"], maxLevel);
+        o["Team"] += shared.fixed.teams.at(t.Id);
+        json_text::Double(o["MissionsProgress"], MissionsProgress(ch, t.Id));
+        json_text::Double(o["UserContributionProgress"], contribution);
+        json_text::Int(o["Points"], points);
+        o.Close();
     }
 
-    json::array TeamStatesJson(const ChallengeDef& ch, const User* viewer) {
-        json::array a;
-        for (const auto& t : ch.Teams) a.push_back(TeamStateJson(ch, t, viewer));
-        return a;
+    void TeamStatesText(std::string& out, const ChallengeDef& ch, const User* viewer) {
+        out += '[';
+        for (const auto& t : ch.Teams) {
+            if (&t != &ch.Teams.front()) out += ',';
+            TeamStateText(out, ch, t, viewer);
+        }
+        out += ']';
     }
 
     json::object TotalSingsJson(const User& u, const ChallengeDef& ch) {
@@ -555,38 +776,55 @@ struct GameService::Impl {
         return a;
     }
 
-    json::object UserJson(const User& u, const ChallengeDef& ch) {
-        return json::object{
-            {"ChallengeState", json::object{{"Challenge", ChallengeJson(ch)},
-                                            {"TeamStateId", *u.teamId},
-                                            {"CardStates", CardStatesJson(u)},
-                                            {"JoinedChallengeAtDateTime", u.joinedAt}}},
-            {"UserName", u.name},
-            {"Email", u.email},
-            {"UserMotto", u.motto},
-            {"Id", u.id},
-            {"AcceptedEULA", u.eula},
-            {"PlayerAvatarPath", u.avatar},
-            {"Language", u.language},
-            {"TimeInApp", u.timeInApp},
-            {"CurrentDiscards", DiscardsToday(u.id)}};
+    void UserText(std::string& out, const User& u, const ChallengeDef& ch) {
+        json_text::Object o(out);
+        json_text::Object cs(o["ChallengeState"]);
+        cs["Challenge"] += shared.fixed.challenges.at(ch.Id);
+        json_text::Int(cs["TeamStateId"], *u.teamId);
+        CardStatesText(cs["CardStates"], Cards(u.id), u.language);
+        json_text::String(cs["JoinedChallengeAtDateTime"], u.joinedAt);
+        cs.Close();
+        json_text::String(o["UserName"], u.name);
+        json_text::String(o["Email"], u.email);
+        json_text::String(o["UserMotto"], u.motto);
+        json_text::Int(o["Id"], u.id);
+        json_text::Bool(o["AcceptedEULA"], u.eula);
+        json_text::String(o["PlayerAvatarPath"], u.avatar);
+        json_text::String(o["Language"], u.language);
+        json_text::Double(o["TimeInApp"], u.timeInApp);
+        json_text::Int(o["CurrentDiscards"], DiscardsToday(u.id));
+        o.Close();
     }
 
-    json::object GameStateJson(const User& u, const ChallengeDef& ch) {
+    void GameStateText(std::string& out, const User& u, const ChallengeDef& ch) {
         const auto start = ChallengeStart(ch.Id);
         const auto end = start + std::chrono::hours(24) * ch.DurationDays;
-        return json::object{{"User", UserJson(u, ch)},
-                            {"Superpowers", SuperpowersJson()},
-                            {"TotalSings", TotalSingsJson(u, ch)},
-                            {"TeamStates", TeamStatesJson(ch, &u)},
-                            {"QuestStates", QuestsJson(ch, ch.Quests, u)},
-                            {"MissionStates", QuestsJson(ch, ch.Missions, u)},
-                            {"OrganizationCode", content.Organization},
-                            {"Version", kApiVersion},
-                            {"ChallengeStateData", json::object{{"HasEnded", now > end},
-                                                                {"HasStarted", now >= start},
-                                                                {"StartDate", FormatTime(start)},
-                                                                {"EndDate", FormatTime(end)}}}};
+        json_text::Object o(out);
+        UserText(o["User"], u, ch);
+        o["Superpowers"] += shared.fixed.superpowers;
+        json_text::Value(o["TotalSings"], TotalSingsJson(u, ch));
+        TeamStatesText(o["TeamStates"], ch, &u);
+        json_text::Value(o["QuestStates"], QuestsJson(ch, ch.Quests, u));
+        json_text::Value(o["MissionStates"], QuestsJson(ch, ch.Missions, u));
+        json_text::String(o["OrganizationCode"], content.Organization);
+        json_text::Int(o["Version"], kApiVersion);
+        json_text::Value(o["ChallengeStateData"], json::object{{"HasEnded", now > end},
+                                                               {"HasStarted", now >= start},
+                                                               {"StartDate", FormatTime(start)},
+                                                               {"EndDate", FormatTime(end)}});
+        o.Close();
+    }
+
+    // The answer pieces that depend on the content only.
+    void SerialiseFixedJson(FixedJson& fixed) {
+        for (const auto& [id, c] : content.Cards)
+            for (size_t i = 0; i < FixedJson::kLanguages.size(); ++i)
+                fixed.cards[c.Id][i] = CardPieces(c, FixedJson::kLanguages[i]);
+        for (const auto& ch : content.Challenges) {
+            fixed.challenges[ch.Id] = json::serialize(ChallengeJson(ch));
+            for (const auto& t : ch.Teams) fixed.teams[t.Id] = json::serialize(TeamModelJson(t));
+        }
+        fixed.superpowers = json::serialize(SuperpowersJson());
     }
 
     // ---- changes ----
@@ -716,6 +954,7 @@ struct GameService::Impl {
     // ---- endpoints ----
 
     ApiReply Ok(const json::value& v) { return ApiReply{200, json::serialize(v)}; }
+    ApiReply OkText(std::string text) { return ApiReply{200, std::move(text)}; }
     json::object Status(int s) { return json::object{{"status", s}}; }
 
     ApiReply FetchInitialState(const std::string& rawGuid, const ApiRequest& req) {
@@ -726,19 +965,27 @@ struct GameService::Impl {
         if (!code.empty()) {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
-            db.Transaction([&] {
-                if (!user) user = CreateUser(guid, language);
-                if (!user->challengeId) Join(*user, *def, language);
-            });
+            if (!user || !user->challengeId) {  // only a join writes
+                WriterLock writing(*this);
+                user = FindUser(guid);  // again, now that no other change can come between
+                db.Transaction([&] {
+                    if (!user) user = CreateUser(guid, language);
+                    if (!user->challengeId) Join(*user, *def, language);
+                });
+            }
         } else if (!user) {
             Fail(404, "unknown user");
         }
+        ReadSnapshot snapshot(*this);
         const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
         if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
-        return Ok(json::object{{"Item1", Status(0)}, {"Item2", GameStateJson(*user, *ch)}});
+        std::string text = R"({"Item1":{"status":0},"Item2":)";
+        GameStateText(text, *user, *ch);
+        return OkText(std::move(text) + '}');
     }
 
     ApiReply ChangeCardState(const std::string& rawGuid, const ApiRequest& req) {
+        WriterLock writing(*this);  // the checks and the change see no other change between them
         auto [u, ch] = RequirePlayer(rawGuid);
         const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
         const int64_t newState = RequiredInt(req.form, "newCardState");
@@ -824,21 +1071,36 @@ struct GameService::Impl {
             }
             dealt = DealOne(u.id, row->positionInHand);
         });
+        writing.Unlock();
+        ReadSnapshot snapshot(*this);
 
-        json::object o;
-        o["NewCardState"] = CardStateJson(*Card(u.id, row->id), u.language);
-        o["DealtCard"] = dealt ? CardStateJson(*Card(u.id, *dealt), u.language) : json::value(nullptr);
-        o["CardStates"] = CardStatesJson(u);
-        o["Response"] = newState == kPlayed ? "Card played" : "Card discarded";
-        o["TotalSings"] = TotalSingsJson(u, *ch);
-        o["TeamStates"] = TeamStatesJson(*ch, &u);
-        o["Events"] = std::move(events);
-        o["CurrentDiscards"] = DiscardsToday(u.id);
-        o["quests"] = QuestsJson(*ch, ch->Quests, u);
-        o["missions"] = QuestsJson(*ch, ch->Missions, u);
-        o["CurrentLevelNumber"] = u.level;
-        o["IsLevelUp"] = levelUp;
-        return Ok(o);
+        const auto deck = Cards(u.id);  // read once: the changed and the dealt card are in it
+        auto cardText = [&](std::string& out, int64_t id) {
+            auto it = std::find_if(deck.begin(), deck.end(), [&](const CardRow& r) { return r.id == id; });
+            if (it == deck.end())
+                out += "null";
+            else
+                CardStateText(out, *it, u.language);
+        };
+        std::string text;
+        json_text::Object o(text);
+        cardText(o["NewCardState"], row->id);
+        if (dealt)
+            cardText(o["DealtCard"], *dealt);
+        else
+            o["DealtCard"] += "null";
+        CardStatesText(o["CardStates"], deck, u.language);
+        json_text::String(o["Response"], newState == kPlayed ? "Card played" : "Card discarded");
+        json_text::Value(o["TotalSings"], TotalSingsJson(u, *ch));
+        TeamStatesText(o["TeamStates"], *ch, &u);
+        json_text::Value(o["Events"], events);
+        json_text::Int(o["CurrentDiscards"], DiscardsToday(u.id));
+        json_text::Value(o["quests"], QuestsJson(*ch, ch->Quests, u));
+        json_text::Value(o["missions"], QuestsJson(*ch, ch->Missions, u));
+        json_text::Int(o["CurrentLevelNumber"], u.level);
+        json_text::Bool(o["IsLevelUp"], levelUp);
+        o.Close();
+        return OkText(std::move(text));
     }
 
     ApiReply QuizValidate(const std::string& rawGuid, const ApiRequest& req) {
@@ -1176,11 +1438,15 @@ struct GameService::Impl {
             if (post && p.size() == 3 && op == "pushtoken") return PushToken(p[2], req);
             if (post && p.size() == 3 && op == "update_cards") {
                 auto [u, ch] = RequirePlayer(p[2]);
-                return Ok(CardStatesJson(u));
+                std::string text;
+                CardStatesText(text, Cards(u.id), u.language);
+                return OkText(std::move(text));
             }
             if (post && p.size() == 3 && op == "update_teams") {
                 auto [u, ch] = RequirePlayer(p[2]);
-                return Ok(TeamStatesJson(*ch, &u));
+                std::string text;
+                TeamStatesText(text, *ch, &u);
+                return OkText(std::move(text));
             }
             if (post && p.size() == 3 && p[2] == "time") return UpdateTimeInApp(op, req);
             if (get && p.size() == 2) return FetchInitialState(op, req);
@@ -1236,21 +1502,38 @@ struct GameService::Impl {
 GameService::GameService(ContentPack content, Options options)
     : content_(std::move(content)), options_(std::move(options)) {
     if (!options_.clock) options_.clock = [] { return SysClock::now(); };
-    db_ = std::make_unique<Database>(options_.databasePath);
-    impl_ = std::make_unique<Impl>(Impl{*db_, content_, options_, options_.clock()});
-    impl_->Seed();
+    shared_ = std::make_unique<Shared>(options_.databasePath);
+    Impl impl{{&shared_->writer}, content_, options_, options_.clock(), *shared_};
+    impl.Seed();
+    impl.SerialiseFixedJson(shared_->fixed);
 }
 
 GameService::~GameService() = default;
 
 ApiReply GameService::Handle(const ApiRequest& request) {
-    std::lock_guard lock(mutex_);
-    impl_->now = options_.clock();
     auto error = [](int status, const std::string& message) {
         return ApiReply{status, json::serialize(json::object{{"Error", message}})};
     };
+    struct ReaderLoan {
+        Shared& shared;
+        std::unique_ptr<Database> reader;
+        ~ReaderLoan() {
+            if (reader) shared.ReturnReader(std::move(reader));
+        }
+    } loan{*shared_, nullptr};
     try {
-        return impl_->Route(request);
+        const Access access = AccessOf(request);
+        if (access != Access::Write) loan.reader = shared_->BorrowReader();
+        Impl impl{{loan.reader.get()}, content_, options_, options_.clock(), *shared_, loan.reader.get()};
+        if (access == Access::Write) {
+            Impl::WriterLock writing(impl);
+            return impl.Route(request);
+        }
+        if (access == Access::Read) {
+            Impl::ReadSnapshot snapshot(impl);
+            return impl.Route(request);
+        }
+        return impl.Route(request);
     } catch (const ApiError& e) {
         return error(e.status, e.message);
     } catch (const std::exception& e) {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "content_pack.h"
@@ -44,18 +43,18 @@ public:
     GameService(ContentPack content, Options options);
     ~GameService();
 
-    // Thread-safe: requests are applied one at a time, each in its own transaction.
+    // Thread-safe: requests that only read run side by side, each on a reading connection
+    // and one snapshot; changes are applied one at a time, each in its own transaction.
     ApiReply Handle(const ApiRequest& request);
 
     const ContentPack& Content() const { return content_; }
 
 private:
     struct Impl;
+    struct Shared;
     ContentPack content_;
     Options options_;
-    std::unique_ptr<Database> db_;
-    std::unique_ptr<Impl> impl_;
-    std::mutex mutex_;
+    std::unique_ptr<Shared> shared_;
 };
 
 }  // namespace kelvara::devserver

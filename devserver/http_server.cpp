@@ -1,16 +1,20 @@
 #include "http_server.h"
 
+#include <httplib.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#include <httplib.h>
 
 #include "game_service.h"
 
 namespace kelvara::devserver {
 
 namespace {
+constexpr size_t kWorkers = 256;
+constexpr int kListenQueue = 512;
+
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool GuidAt(const std::string& s, size_t at) {
@@ -52,9 +56,14 @@ struct HttpServer::Impl {
     LogSink log;
     httplib::Server server;
     std::thread thread;
+    int listener = -1;  // the listening socket, once bound
 };
 
 HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{service, std::move(log), {}, {}}) {
+    impl_->server.set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        impl_->listener = sock;
+    });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         const auto started = std::chrono::steady_clock::now();
         ApiReply reply;
@@ -73,18 +82,25 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
             reply = impl_->service.Handle(api);
         }
         res.status = reply.status;
-        res.set_content(reply.body, reply.contentType.c_str());
+        const size_t bytes = reply.body.size();
+        res.body = std::move(reply.body);  // as set_content, without copying a large answer
+        res.set_header("Content-Type", reply.contentType);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (impl_->log) {
             char tail[64];
-            std::snprintf(tail, sizeof tail, " %d %.1f ms %zu B", reply.status, ms, reply.body.size());
+            std::snprintf(tail, sizeof tail, " %d %.1f ms %zu B", reply.status, ms, bytes);
             impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + tail);
         }
     };
     impl_->server.Get(R"(/api/(.*))", handler);
     impl_->server.Post(R"(/api/(.*))", handler);
     impl_->server.set_payload_max_length(1 << 20);
+    // A worker serves one connection for as long as it is kept alive, so there are workers for
+    // many clients at once, and a connection is not closed after a handful of requests (each
+    // new one costs a handshake and a wait in the queue of connections).
+    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    impl_->server.set_keep_alive_max_count(1000);
     // Answers are written in pieces; without this, delayed acknowledgements stall each one.
     impl_->server.set_tcp_nodelay(true);
     impl_->server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -98,8 +114,13 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
 HttpServer::~HttpServer() { Stop(); }
 
 int HttpServer::Bind(const std::string& host, int port) {
-    if (port == 0) return impl_->server.bind_to_any_port(host);
-    return impl_->server.bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0                                ? impl_->server.bind_to_any_port(host)
+                      : impl_->server.bind_to_port(host, port) ? port
+                                                               : -1;
+    // The library listens with a queue of five connections; a crowd of clients connecting at
+    // once would overflow it and wait seconds for their handshakes to be retried.
+    if (bound > 0 && impl_->listener >= 0) ::listen(impl_->listener, kListenQueue);
+    return bound;
 }
 
 void HttpServer::Run() { impl_->server.listen_after_bind(); }

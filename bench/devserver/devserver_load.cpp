@@ -1,7 +1,14 @@
 // Load on the reference server over loopback: players play their whole decks from several
 // client threads at once. Each run is a fixed number of card state changes and stops by
-// itself; it fails when a request fails or a team score misses an update. The reference is
-// a bare round trip (the version request) measured in the same run.
+// itself; it fails when a request fails or a team score misses an update. Runs with 4, 50 and
+// 200 clients, and with the players' team grown to 1,200 members first (every answer carries
+// the members of each team). The reference is a bare round trip (the version request)
+// measured in the same run. Pin it to the cores it is to be measured on (taskset -c 0,1).
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <simdjson.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,10 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-#include <boost/json.hpp>
-#include <httplib.h>
-
 #include "content_pack.h"
 #include "game_service.h"
 #include "http_server.h"
@@ -21,10 +24,11 @@
 namespace {
 
 using namespace kelvara::devserver;
-namespace json = boost::json;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 4;           // client threads
-constexpr int kPlayersPerClient = 5;  // each plays a whole deck (about 20 cards)
+constexpr int kPlayers = 200;  // players per run, shared out over the clients; a deck is 24 cards
+constexpr int kTeam = 31;      // the team the code "luna" joins
+constexpr auto kRoundLimit = std::chrono::seconds(240);
 
 std::string Guid(int n) {
     char buf[40];
@@ -61,45 +65,79 @@ struct HandCard {
     bool quiz;
 };
 
-std::vector<HandCard> HandOf(const json::array& cards) {
+// The client side reads answers with a DOM parse: the load generator shares the cores with the
+// server, so it should cost as little as it can.
+std::vector<HandCard> HandOf(simdjson::dom::array cards) {
     std::vector<HandCard> hand;
-    for (const auto& c : cards) {
-        const auto& o = c.as_object();
-        if (o.at("State").as_int64() == 1) hand.push_back({o.at("Id").as_int64(), !o.at("Card").at("QuizTranslation").is_null()});
-    }
+    for (simdjson::dom::object c : cards)
+        if (int64_t(c["State"]) == 1)
+            hand.push_back({int64_t(c["Id"]), !c["Card"]["QuizTranslation"].is_null()});
     return hand;
 }
 
-int TeamPoints(const json::value& teams, int id) {
-    for (const auto& t : teams.as_array())
-        if (t.at("Id").as_int64() == id) return static_cast<int>(t.at("Points").as_int64());
+int TeamPoints(simdjson::dom::array teams, int id) {
+    for (simdjson::dom::object t : teams)
+        if (int64_t(t["Id"]) == id) return static_cast<int>(int64_t(t["Points"]));
     return -1;
 }
 
-// One player plays every card of the deck; returns the card state changes made, -1 on failure.
-int PlayDeck(httplib::Client& client, const std::string& guid, int& sings) {
-    auto joined = client.Get(("/api/gamestate/" + guid + "?challengeCode=luna&language=En").c_str());
-    if (!joined || joined->status != 200) return -1;
-    json::array cards = json::parse(joined->body).at("Item2").at("User").at("ChallengeState").at("CardStates").as_array();
+int TeamMembers(simdjson::dom::array teams, int id) {
+    for (simdjson::dom::object t : teams)
+        if (int64_t(t["Id"]) == id) return static_cast<int>(simdjson::dom::array(t["Users"]).size());
+    return -1;
+}
+
+struct ClientStats {
     int changes = 0;
-    for (auto hand = HandOf(cards); !hand.empty(); hand = HandOf(cards)) {
-        std::string form = "cardStateId=" + std::to_string(hand.front().id) + "&newCardState=3&sliderFeedback=0";
+    int sings = 0;
+    bool failed = false;
+    int64_t answerBytes = 0;
+    std::vector<double> latenciesMs;  // of the card state changes
+};
+
+// Says what failed (once per run is enough to know the cause) and returns false.
+bool Failed(const char* what, const httplib::Result& r) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr, "%s: %s\n", what,
+                     r ? ("status " + std::to_string(r->status) + " " + r->body.substr(0, 200)).c_str()
+                       : httplib::to_string(r.error()).c_str());
+    return false;
+}
+
+// One player joins and plays every card of the deck; false on a failed request.
+bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, const std::string& guid,
+              ClientStats& stats, Clock::time_point deadline) {
+    auto joined = client.Get(("/api/gamestate/" + guid + "?challengeCode=luna&language=En").c_str());
+    if (!joined || joined->status != 200) return Failed("join", joined);
+    simdjson::dom::element doc;
+    if (parser.parse(joined->body).get(doc)) return Failed("join answer", joined);
+    auto hand = HandOf(doc["Item2"]["User"]["ChallengeState"]["CardStates"]);
+    int sings = 0;
+    while (!hand.empty()) {
+        if (Clock::now() > deadline) return false;
+        std::string form =
+            "cardStateId=" + std::to_string(hand.front().id) + "&newCardState=3&sliderFeedback=0";
         if (hand.front().quiz) {
-            auto v = client.Get(("/api/gamestate/quiz/validate/" + guid + "?cardId=" + std::to_string(hand.front().id) +
-                                 "&answer=A").c_str());
-            if (!v || v->status != 200) return -1;
-            form += "&quizAnswer=" + std::string(json::parse(v->body).at("Item2").as_string());
+            auto v = client.Get(("/api/gamestate/quiz/validate/" + guid +
+                                 "?cardId=" + std::to_string(hand.front().id) + "&answer=A")
+                                    .c_str());
+            if (!v || v->status != 200 || parser.parse(v->body).get(doc)) return Failed("quiz", v);
+            form += "&quizAnswer=" + std::string(std::string_view(doc["Item2"]));
         }
+        const auto sent = Clock::now();
         auto r = client.Post(("/api/gamestate/" + guid).c_str(), form, "application/x-www-form-urlencoded");
-        if (!r || r->status != 200) return -1;
-        auto answer = json::parse(r->body);
-        cards = answer.at("CardStates").as_array();
+        stats.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        if (!r || r->status != 200 || parser.parse(r->body).get(doc)) return Failed("card state change", r);
+        stats.answerBytes += static_cast<int64_t>(r->body.size());
+        hand = HandOf(doc["CardStates"]);
         sings = 0;
-        for (const auto& [level, inner] : answer.at("TotalSings").at("TotalUserSingsPerLevel").as_object())
-            for (const auto& [sp, amount] : inner.as_object()) sings += static_cast<int>(amount.as_int64());
-        ++changes;
+        for (auto [level, inner] : simdjson::dom::object(doc["TotalSings"]["TotalUserSingsPerLevel"]))
+            for (auto [sp, amount] : simdjson::dom::object(inner)) sings += static_cast<int>(int64_t(amount));
+        ++stats.changes;
     }
-    return changes;
+    stats.sings += sings;
+    return true;
 }
 
 void BM_BareRoundTrip(benchmark::State& state) {
@@ -113,53 +151,121 @@ void BM_BareRoundTrip(benchmark::State& state) {
         if (!r || r->status != 200) state.SkipWithError("version request failed");
         ++n;
     }
-    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+    state.counters["requests_per_s"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareRoundTrip)->UseRealTime()->Iterations(2000);
 
+// Joins idle players into the team until it has `members`, on a few threads; not timed.
+bool GrowTeam(int port, int members, int firstGuid) {
+    std::atomic<int> next{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            for (int i = next++; i < members; i = next++) {
+                auto r = client.Get(
+                    ("/api/gamestate/" + Guid(firstGuid + i) + "?challengeCode=luna&language=En").c_str());
+                if (!r || r->status != 200) ++failures;
+            }
+        });
+    for (auto& t : threads) t.join();
+    return failures == 0;
+}
+
+// Arguments: client threads, and the size the players' team is grown to first (0: as seeded).
 void BM_CardStateChanges(benchmark::State& state) {
-    int64_t totalChanges = 0;
+    const int clients = static_cast<int>(state.range(0));
+    const int teamSize = static_cast<int>(state.range(1));
+    int64_t totalChanges = 0, answerBytes = 0;
+    double seconds = 0;
+    std::vector<double> latencies;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         Server server;
+        const int probeGuid = round * 100000 + 99999;
         httplib::Client probe("127.0.0.1", server.port);
-        auto seed = probe.Get(("/api/gamestate/" + Guid(round * 1000 + 999) + "?challengeCode=luna&language=En").c_str());
-        const int base = TeamPoints(json::parse(seed->body).at("Item2").at("TeamStates"), 31);
-        std::atomic<int> changes{0}, failures{0}, sings{0};
-        state.ResumeTiming();
+        simdjson::dom::parser parser;
+        simdjson::dom::element doc;
+        auto seed =
+            probe.Get(("/api/gamestate/" + Guid(probeGuid) + "?challengeCode=luna&language=En").c_str());
+        if (!seed || parser.parse(seed->body).get(doc)) {
+            state.SkipWithError("the probe could not join");
+            return;
+        }
+        const int seeded = TeamMembers(doc["Item2"]["TeamStates"], kTeam);
+        if (teamSize > 0 && !GrowTeam(server.port, teamSize - seeded - kPlayers, round * 100000 + 50000)) {
+            state.SkipWithError("growing the team failed");
+            return;
+        }
+        seed = probe.Get(("/api/gamestate/" + Guid(probeGuid)).c_str());
+        if (!seed || parser.parse(seed->body).get(doc)) {
+            state.SkipWithError("the probe could not read the state");
+            return;
+        }
+        const int base = TeamPoints(doc["Item2"]["TeamStates"], kTeam);
+
+        std::vector<ClientStats> stats(clients);
+        const auto started = Clock::now();
+        const auto deadline = started + kRoundLimit;
         std::vector<std::thread> threads;
-        for (int c = 0; c < kClients; ++c)
+        for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
                 httplib::Client client("127.0.0.1", server.port);
                 client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-                for (int p = 0; p < kPlayersPerClient; ++p) {
-                    int mine = 0;
-                    const int n = PlayDeck(client, Guid(round * 1000 + c * 100 + p), mine);
-                    if (n < 0) {
-                        ++failures;
-                        return;
-                    }
-                    changes += n;
-                    sings += mine;
-                }
+                client.set_tcp_nodelay(true);
+                simdjson::dom::parser mine;
+                for (int p = c; p < kPlayers && !stats[c].failed; p += clients)
+                    stats[c].failed = !PlayDeck(client, mine, Guid(round * 100000 + p), stats[c], deadline);
             });
         for (auto& t : threads) t.join();
-        state.PauseTiming();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        state.SetIterationTime(elapsed);
+
         // No lost update: the team's score is its start plus every sing its players earned.
-        auto after = probe.Get(("/api/gamestate/" + Guid(round * 1000 + 999)).c_str());
-        const int points = TeamPoints(json::parse(after->body).at("Item2").at("TeamStates"), 31);
-        if (failures) state.SkipWithError("a request failed");
-        if (points != base + sings) state.SkipWithError("a team score lost an update");
+        auto after = probe.Get(("/api/gamestate/" + Guid(probeGuid)).c_str());
+        if (!after || parser.parse(after->body).get(doc)) {
+            state.SkipWithError("the probe could not read the state");
+            return;
+        }
+        int sings = 0, changes = 0;
+        bool failed = false;
+        for (const auto& s : stats) {
+            sings += s.sings;
+            changes += s.changes;
+            failed |= s.failed;
+            answerBytes += s.answerBytes;
+            latencies.insert(latencies.end(), s.latenciesMs.begin(), s.latenciesMs.end());
+        }
+        if (failed) state.SkipWithError("a request failed or the round ran out of time");
+        if (TeamPoints(doc["Item2"]["TeamStates"], kTeam) != base + sings)
+            state.SkipWithError("a team score lost an update");
         totalChanges += changes;
+        seconds += elapsed;
         ++round;
-        state.ResumeTiming();
     }
+    std::sort(latencies.begin(), latencies.end());
+    auto quantile = [&](double q) {
+        return latencies.empty() ? 0.0
+                                 : latencies[std::min(latencies.size() - 1, size_t(q * latencies.size()))];
+    };
     state.counters["changes"] = static_cast<double>(totalChanges);
-    state.counters["changes_per_s"] = benchmark::Counter(static_cast<double>(totalChanges), benchmark::Counter::kIsRate);
+    state.counters["changes_per_s"] = seconds > 0 ? totalChanges / seconds : 0.0;
+    state.counters["p50_ms"] = quantile(0.50);
+    state.counters["p99_ms"] = quantile(0.99);
+    state.counters["answer_kB"] = totalChanges ? answerBytes / 1000.0 / totalChanges : 0.0;
 }
-BENCHMARK(BM_CardStateChanges)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CardStateChanges)
+    ->ArgNames({"clients", "team"})
+    ->Args({4, 0})
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({50, 1200})
+    ->Args({200, 1200})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

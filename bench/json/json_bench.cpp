@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -158,6 +160,32 @@ void BM_DecodeRecords(benchmark::State& st) {
 }
 BENCHMARK(BM_DecodeRecords)->Unit(benchmark::kMillisecond);
 
+// Both kinds in turn, the fastest of each: on a machine that others share, a slow spell then
+// hits both alike, and the ratio holds better than from two benchmarks run one after the other.
+void BM_DecodeToDomRatio(benchmark::State& st) {
+    const std::string& text = Document();
+    simdjson::dom::parser parser;
+    using Clock = std::chrono::steady_clock;
+    double dom = 1e9, records = 1e9;
+    for (auto _ : st) {
+        auto t0 = Clock::now();
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root)) st.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+        auto t1 = Clock::now();
+        auto result = engine::json::Read<GameStateAnswer>(text);
+        auto t2 = Clock::now();
+        if (!result) st.SkipWithError(result.error().message.c_str());
+        benchmark::DoNotOptimize(result);
+        dom = std::min(dom, std::chrono::duration<double>(t1 - t0).count());
+        records = std::min(records, std::chrono::duration<double>(t2 - t1).count());
+    }
+    g_bytesPerSecond["fastest DOM parse"] = text.size() / dom;
+    g_bytesPerSecond["fastest record decoding"] = text.size() / records;
+    st.counters["ratio"] = dom / records;
+}
+BENCHMARK(BM_DecodeToDomRatio)->Unit(benchmark::kMillisecond)->Iterations(60);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -180,8 +208,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double dom = g_bytesPerSecond["BM_DomParse"], records = g_bytesPerSecond["BM_DecodeRecords"];
     if (dom > 0 && records > 0)
-        std::printf("DOM parse %.0f MB/s, record decoding %.0f MB/s, ratio %.2f (target >= 0.30)\n",
-                    dom / 1e6, records / 1e6, records / dom);
+        std::printf("DOM parse %.0f MB/s, record decoding %.0f MB/s, ratio %.2f\n", dom / 1e6, records / 1e6,
+                    records / dom);
+    dom = g_bytesPerSecond["fastest DOM parse"], records = g_bytesPerSecond["fastest record decoding"];
+    if (dom > 0 && records > 0)
+        std::printf(
+            "taken in turn, fastest of each: DOM parse %.0f MB/s, record decoding %.0f MB/s, ratio %.2f "
+            "(target >= 0.50)\n",
+            dom / 1e6, records / 1e6, records / dom);
     benchmark::Shutdown();
     return 0;
 }

@@ -106,6 +106,17 @@ TEST(JsonRead, EscapedKeysAndStrings) {
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r.value().Id, 3);
     EXPECT_EQ(r.value().Name, "a\"b\\c\xc3\xa9\n");
+    // Keys and strings are taken from the input where they need no unescaping; spacing around the
+    // colon and after a value, and an escape at a key's very end, must not shift their ends.
+    const char* spaced[] = {"{\"Id\" \n:\t 3 , \"Name\"\r\n:  \"x y\"  \n}", "{\"Id\":3,\"Name\":\"x y\"}",
+                            "{\"I\\u0064\"  : 3, \"x\\\"\" : 1, \"name\" :\"x y\"\t}",
+                            "{\"ID\":3,\"NAME\":\"x y\"}"};
+    for (const char* text : spaced) {
+        auto s = Read<Inner>(text);
+        ASSERT_TRUE(s) << text << ": " << s.error().message;
+        EXPECT_EQ(s.value().Id, 3) << text;
+        EXPECT_EQ(s.value().Name, "x y") << text;
+    }
     auto list = Read<std::vector<std::string>>(R"(["plain", "", "tab\there", null])");
     ASSERT_TRUE(list) << list.error().message;
     EXPECT_EQ(list.value(), (std::vector<std::string>{"plain", "", "tab\there", ""}));

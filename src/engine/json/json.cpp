@@ -271,6 +271,38 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool IsSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Keys are a few bytes long: eight at a time here beats a call into the C library.
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool HasBackslash(const char* begin, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {  // a zero byte in x marks a backslash
+        std::uint64_t x;
+        std::memcpy(&x, begin + i, 8);
+        x ^= 0x5c5c5c5c5c5c5c5cull;
+        if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) return true;
+    }
+    for (; i < length; ++i)
+        if (begin[i] == '\\') return true;
+    return false;
+}
+
 boost::json::value& V(boost::json::value* p) {
     return *p;
 }
@@ -432,12 +464,15 @@ bool ReadStringViewT(V& v, std::string_view& out, Context& ctx) {
 bool ReadPlainString(od::value& v, std::string& out) {
     std::string_view token = v.raw_json_token();
     if (token.size() < 2 || token.front() != '"') return false;
-    // A string token runs to the next structural character, so its closing quote is inside.
+    // A string token runs to the next structural character; without a backslash in it, the
+    // string ends at its last quote, with at most whitespace after it.
+    const bool escaped = token.size() < 64 ? HasBackslash(token.data(), token.size())
+                                           : std::memchr(token.data(), '\\', token.size()) != nullptr;
+    if (escaped) return false;
+    while (token.size() > 1 && IsSpace(token.back())) token.remove_suffix(1);
+    if (token.size() < 2 || token.back() != '"') return false;
     const char* begin = token.data() + 1;
-    const void* quote = std::memchr(begin, '"', token.size() - 1);
-    if (!quote) return false;
-    std::size_t length = static_cast<const char*>(quote) - begin;
-    if (std::memchr(begin, '\\', length)) return false;
+    const std::size_t length = token.size() - 2;
     od::raw_json_string raw;
     if (v.get_raw_json_string().get(raw)) return false;
     out.assign(begin, length);
@@ -496,20 +531,25 @@ bool ForEachFieldT(V& v, Context& ctx, FieldVisitor visit) {
     od::object obj;
     if (auto e = v.get_object().get(obj)) return ctx.Fail(e, "an object");
     // Each result is bound to a local before use: the value of a temporary would dangle.
-    for (auto fieldResult : obj) {
-        od::field field;
-        if (auto e = std::move(fieldResult).get(field)) return ctx.Fail(e, "an object member");
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        simdjson::simdjson_result<od::field> fieldResult = *it;
+        if (auto e = fieldResult.error()) return ctx.Fail(e, "an object member");
+        od::field& field = fieldResult.value_unsafe();
+        od::value& value = field.value();
         // Keys are short and almost never escaped: take them from the input when they are not.
+        // The key ends at the last quote before the colon that comes before the value.
         std::string_view key;
         const char* begin = field.key().raw();
-        const char* end = begin;
-        while (*end != '"' && *end != '\\' && *end != '\0') ++end;  // the padding ends in NULs
-        if (*end == '"') {
-            key = std::string_view(begin, static_cast<std::size_t>(end - begin));
+        const char* end = value.raw_json_token().data() - 1;
+        while (end > begin && IsSpace(*end)) --end;
+        --end;  // the colon
+        while (end > begin && IsSpace(*end)) --end;
+        const std::size_t length = end >= begin ? static_cast<std::size_t>(end - begin) : 0;
+        if (end >= begin && *end == '"' && !HasBackslash(begin, length)) {
+            key = std::string_view(begin, length);
         } else if (auto e = field.unescaped_key().get(key)) {
             return ctx.Fail(e, "a key");
         }
-        od::value& value = field.value();
         if (!visit(key, value)) return false;
     }
     return true;
@@ -632,11 +672,15 @@ bool SkipValue(od::value& v, Context& ctx) {
 
 std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint,
                        std::string_view key) {
-    for (std::size_t n = 0; n < count; ++n) {
-        std::size_t i = hint + n < count ? hint + n : hint + n - count;
-        if (EqualsIgnoreCase(names[i], key)) {
-            hint = i + 1 == count ? 0 : i + 1;
-            return i;
+    // Senders almost always spell keys as declared: look for the exact key first.
+    for (int exact = 1; exact >= 0; --exact) {
+        for (std::size_t n = 0; n < count; ++n) {
+            std::size_t i = hint + n < count ? hint + n : hint + n - count;
+            if (names[i].size() != key.size()) continue;  // most names are ruled out here
+            if (exact ? SameBytes(names[i], key) : EqualsIgnoreCase(names[i], key)) {
+                hint = i + 1 == count ? 0 : i + 1;
+                return i;
+            }
         }
     }
     return count;

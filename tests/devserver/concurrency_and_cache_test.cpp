@@ -1,0 +1,135 @@
+// The server runs requests side by side and keeps team totals and member lists from earlier
+// answers: changes must still count once, and every answer must show the latest members.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "database.h"
+#include "devserver_fixture.h"
+
+namespace kelvara::devserver::testing {
+namespace {
+
+namespace json = boost::json;
+
+class ServerState : public DevServerTest {
+protected:
+    json::value Ok(const Answer& a) {
+        EXPECT_EQ(a.status, 200) << a.body;
+        return a.status == 200 ? json::parse(a.body) : json::value();
+    }
+    json::value Join(const std::string& guid, const std::string& code) {
+        return Ok(Get("gamestate/" + guid + "?challengeCode=" + code + "&language=En")).at("Item2");
+    }
+    // The first card in the hand that has no quiz.
+    int64_t PlainCardInHand(const json::value& state) {
+        for (const auto& c : state.at("User").at("ChallengeState").at("CardStates").as_array())
+            if (c.at("State").as_int64() == 1 && c.at("Card").at("QuizTranslation").is_null())
+                return c.at("Id").as_int64();
+        ADD_FAILURE() << "no plain card in the hand";
+        return 0;
+    }
+    static const json::object& Team(const json::value& teams, int id) {
+        for (const auto& t : teams.as_array())
+            if (t.at("Id").as_int64() == id) return t.as_object();
+        throw std::runtime_error("no team " + std::to_string(id));
+    }
+    std::vector<std::string> MemberNames(const std::string& guid, int team) {
+        auto teams = Ok(Post("gamestate/update_teams/" + guid, {}));
+        std::vector<std::string> names;
+        for (const auto& u : Team(teams, team).at("Users").as_array())
+            names.emplace_back(u.at("UserName").as_string());
+        return names;
+    }
+};
+
+TEST_F(ServerState, PlaysOfOneCardAtOnceCountOnce) {
+    const auto guid = Guid(1);
+    auto state = Join(guid, "luna");
+    const int64_t before = Team(state.at("TeamStates"), 31).at("Points").as_int64();
+    const int64_t card = PlainCardInHand(state);
+    constexpr int kTries = 8;
+    std::atomic<int> played{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kTries; ++i)
+        threads.emplace_back([&] {
+            auto a =
+                Post("gamestate/" + guid, {{"cardStateId", std::to_string(card)}, {"newCardState", "3"}});
+            if (a.status == 200) ++played;
+            if (a.status == 409) ++refused;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(played.load(), 1);
+    EXPECT_EQ(refused.load(), kTries - 1);
+    auto after = Ok(Get("gamestate/" + guid)).at("Item2");
+    int64_t sings = 0;
+    for (const auto& [level, perSuperpower] : after.at("TotalSings").at("TotalUserSingsPerLevel").as_object())
+        for (const auto& [superpower, amount] : perSuperpower.as_object()) sings += amount.as_int64();
+    EXPECT_GT(sings, 0);
+    EXPECT_EQ(Team(after.at("TeamStates"), 31).at("Points").as_int64(), before + sings);
+}
+
+TEST_F(ServerState, EveryAnswerShowsTheLatestMembers) {
+    const auto ana = Guid(2), ben = Guid(3);
+    Join(ana, "sol");
+    Join(ben, "sol");
+    EXPECT_EQ(Post("users", {{"userIdentityKey", ben}, {"userName", "Ben"}}).status, 200);
+    auto names = MemberNames(ana, 32);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Ben"), names.end());
+    // Asked again with nothing changed, then after a change of name and after a removal.
+    EXPECT_EQ(MemberNames(ana, 32), names);
+    EXPECT_EQ(Post("users", {{"userIdentityKey", ben}, {"userName", "Benno"}}).status, 200);
+    names = MemberNames(ana, 32);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Ben"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Benno"), names.end());
+    const auto benId = Ok(Get("gamestate/" + ben)).at("Item2").at("User").at("Id").as_int64();
+    EXPECT_EQ(Post("users/removeuserdata/" + std::to_string(benId), {{"guid", ben}}).status, 200);
+    names = MemberNames(ana, 32);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Benno"), names.end());
+}
+
+// The per-team totals are kept by triggers; whatever happens to members and their sings, they
+// must equal the sum over the members.
+TEST_F(ServerState, TeamTotalsEqualTheSumOverTheMembers) {
+    for (int i = 0; i < 4; ++i) {
+        const auto guid = Guid(10 + i);
+        auto state = Join(guid, i % 2 ? "luna" : "sol");
+        for (int k = 0; k < 3; ++k) {
+            Ok(Post("gamestate/" + guid,
+                    {{"cardStateId", std::to_string(PlainCardInHand(state))}, {"newCardState", "3"}}));
+            state = Ok(Get("gamestate/" + guid)).at("Item2");
+        }
+    }
+    const auto removedId = Ok(Get("gamestate/" + Guid(11))).at("Item2").at("User").at("Id").as_int64();
+    EXPECT_EQ(Post("users/removeuserdata/" + std::to_string(removedId), {{"guid", Guid(11)}}).status, 200);
+
+    Database db((dir_ / "devserver.db").string());
+    auto totals = [&] {
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> kept, summed;
+        auto& k =
+            db.Query("SELECT team_id, level_number, amount FROM team_sings WHERE amount<>0 ORDER BY 1, 2");
+        while (k.Step()) kept.emplace_back(k.Int(0), k.Int(1), k.Int(2));
+        auto& s = db.Query(
+            "SELECT u.team_id, s.level_number, SUM(s.amount) FROM sings s JOIN users u ON u.id=s.user_id "
+            "WHERE u.team_id IS NOT NULL GROUP BY 1, 2 HAVING SUM(s.amount)<>0 ORDER BY 1, 2");
+        while (s.Step()) summed.emplace_back(s.Int(0), s.Int(1), s.Int(2));
+        EXPECT_FALSE(summed.empty());
+        return kept == summed;
+    };
+    EXPECT_TRUE(totals());
+    // A member moving to another team, or out of every team, takes the sings along.
+    const auto movedId = Ok(Get("gamestate/" + Guid(10))).at("Item2").at("User").at("Id").as_int64();
+    db.Query("UPDATE users SET team_id=31 WHERE id=?1").Bind(1, movedId).Run();
+    EXPECT_TRUE(totals());
+    db.Query("UPDATE users SET team_id=NULL WHERE id=?1").Bind(1, movedId).Run();
+    EXPECT_TRUE(totals());
+    db.Query("DELETE FROM sings WHERE user_id=(SELECT MAX(id) FROM users)").Run();
+    EXPECT_TRUE(totals());
+}
+
+}  // namespace
+}  // namespace kelvara::devserver::testing
