@@ -1493,7 +1493,7 @@ struct GameService::Impl {
                         }
                     }
                 }
-                SeedDemoActivity(db, content, ch, start, now);
+                SeedDemoActivity(*db.current, content, ch, start, now);
             }
         });
     }
