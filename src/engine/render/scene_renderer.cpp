@@ -94,6 +94,7 @@ void RenderSystem::Stop() {
     inputHook_ = renderHook_ = 0;
     renderer_.reset();
     drewFrame_ = false;
+    framesDrawn_ = 0;
 }
 
 void RenderSystem::SyncScreenSize() {
@@ -110,6 +111,7 @@ void RenderSystem::RenderFrame() {
     if (Scene* s = Scene::Active()) DrawScene(*renderer_, *s);
     renderer_->EndFrame();
     drewFrame_ = true;
+    ++framesDrawn_;
 }
 
 bool RenderSystem::SaveScreenshot(const std::string& path) {

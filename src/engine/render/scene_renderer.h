@@ -1,5 +1,6 @@
 #pragma once
 // Draws a scene's UI with a Renderer, and the frame-loop service that owns the renderer.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
 
     // Draws the active scene now (also what the render phase does).
     void RenderFrame();
+    // Frames drawn since Start.
+    int64_t FramesDrawn() const { return framesDrawn_; }
     // Saves the frame as PNG: the last drawn one in window mode, the scene as it is now
     // when frames are not drawn each frame.
     bool SaveScreenshot(const std::string& path);
@@ -47,6 +50,7 @@ private:
     int renderHook_ = 0;
     bool drewFrame_ = false;
     bool drawEachFrame_ = true;
+    int64_t framesDrawn_ = 0;
 };
 
 }  // namespace engine
