@@ -49,6 +49,9 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
         ->capture_default_str()
         ->type_name("SECONDS")
         ->check(Seconds(false));
+    app.add_flag("--stats", o.stats,
+                 "Log the frame time per phase (update, layout, draw) and the frames drawn, each second and "
+                 "at the end");
     app.add_option("--camera-image", o.cameraImage, "Image file the camera shows")->check(CLI::ExistingFile);
 
     // CLI11 wants the arguments last to first.

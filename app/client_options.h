@@ -19,6 +19,7 @@ struct ClientOptions {
     std::string screenshotDir;
     double fixedDt = 1.0 / 60.0;  // seconds per frame when headless
     std::string cameraImage;      // image file the camera backend plays
+    bool stats = false;           // log frame time per phase and frames drawn
 };
 
 struct ParseOutcome {

@@ -64,6 +64,8 @@ tap MasterCanvas/UserCreationView/Content/Terms/Toggle
 tap MasterCanvas/UserCreationView/Content/ContinueButton
 wait-screen HandView 20
 wait 3
+tap MasterCanvas/PopUpCanvas/PopUp/Window/OkayButton
+wait 2
 )";
 const char* const kToCardPlay = R"(
 tap MasterCanvas/HandView/CardHand/cardHandItem_2
@@ -237,6 +239,19 @@ void Frames(benchmark::State& state, const std::function<void(int)>& input = {})
     state.counters["update_layout_ms"] = benchmark::Counter(loopSeconds * 1e3 / frame);
     state.counters["draw_ms"] = benchmark::Counter(drawSeconds * 1e3 / frame);
     state.counters["drawn"] = benchmark::Counter(static_cast<double>(render.FramesDrawn() - drawnBefore));
+    // The frame drawn in parts must be the frame drawn whole.
+    engine::RendererOptions o;
+    o.width = render.renderer()->width();
+    o.height = render.renderer()->height();
+    auto whole = engine::Renderer::Create(o);
+    whole->BeginFrame(render.clearColor());
+    engine::DrawScene(*whole, *engine::Scene::Active());
+    whole->EndFrame();
+    const auto a = whole->ReadPixels(), b = render.renderer()->ReadPixels();
+    double off = 0;
+    for (size_t i = 0; i + 3 < a.size() && a.size() == b.size(); i += 4)
+        if (std::memcmp(&a[i], &b[i], 4) != 0) ++off;
+    state.counters["pixels_off"] = benchmark::Counter(off);
 }
 
 // The reference: writing every pixel of a 540 x 960 frame once (a copy of its bytes), which no

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/services/log.h"
@@ -23,10 +24,32 @@ constexpr int64_t kEvictAfterFrames = 240;
 
 struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every texel's alpha is 255
     std::uint64_t version = 0;
     int width = 0, height = 0;
     int64_t lastUsedFrame = 0;
 };
+
+// A stretched copy: which texture (and version), which part of it, at which size.
+struct StretchKey {
+    std::uint64_t id, version;
+    int x, y, w, h, outW, outH;
+    friend bool operator==(const StretchKey&, const StretchKey&) = default;
+};
+struct StretchKeyHash {
+    size_t operator()(const StretchKey& k) const {
+        size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.version);
+        for (int v : {k.x, k.y, k.w, k.h, k.outW, k.outH}) h = h * 31 + static_cast<size_t>(v);
+        return h;
+    }
+};
+struct StretchedTexture {
+    SDL_Texture* texture = nullptr;
+    int64_t lastUsedFrame = 0;
+};
+// Sizes drawn while a tween scales them are dropped soon; a screen's worth of pixels at most.
+constexpr int64_t kEvictStretchedAfterFrames = 30;
+constexpr int64_t kMaxStretchedPixels = 1080 * 1920;
 }  // namespace
 
 struct Renderer::Impl {
@@ -39,12 +62,15 @@ struct Renderer::Impl {
     bool videoInit = false;
     std::vector<PixelRect> clips;
     std::unordered_map<std::uint64_t, CachedTexture> cache;
+    std::unordered_map<StretchKey, StretchedTexture, StretchKeyHash> stretched;
     int64_t frameNo = 0;
     int64_t uploads = 0;
     int64_t drawCalls = 0;
+    std::uint64_t targetGeneration = 1;
 
     ~Impl() {
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
+        for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
         if (frame) SDL_DestroyTexture(frame);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
@@ -54,6 +80,7 @@ struct Renderer::Impl {
 
     bool MakeFrameTexture() {
         if (frame) SDL_DestroyTexture(frame);
+        ++targetGeneration;
         frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
         if (!frame) return false;
         SDL_SetRenderTarget(renderer, frame);
@@ -63,9 +90,12 @@ struct Renderer::Impl {
     bool MakeSurface() {
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
         cache.clear();
+        for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
+        stretched.clear();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
         renderer = nullptr;
+        ++targetGeneration;
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
         if (!surface) return false;
         renderer = SDL_CreateSoftwareRenderer(surface);
@@ -89,6 +119,9 @@ struct Renderer::Impl {
             SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
         }
         SDL_UpdateTexture(c.texture, nullptr, t.pixels().data(), t.width() * 4);
+        c.opaque = true;
+        const auto& px = t.pixels();
+        for (size_t i = 3; i < px.size() && c.opaque; i += 4) c.opaque = px[i] == 255;
         c.version = t.version();
         c.width = t.width();
         c.height = t.height();
@@ -96,11 +129,52 @@ struct Renderer::Impl {
         return c.texture;
     }
 
+    bool IsOpaque(const Texture2D& t) const {
+        auto it = cache.find(t.id());
+        return it != cache.end() && it->second.opaque;
+    }
+
+    // A part of a texture stretched once to the size it is drawn at: copied texel for texel
+    // from then on, instead of stretched again each frame.
+    SDL_Texture* Stretched(const Texture2D& t, SDL_Texture* source, const SDL_Rect& src, int w, int h) {
+        // (Opaque texels stay opaque when stretched: IsOpaque of the source holds for the copy.)
+        if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxStretchedPixels) return nullptr;
+        StretchKey key{t.id(), t.version(), src.x, src.y, src.w, src.h, w, h};
+        auto [it, fresh] = stretched.try_emplace(key);
+        it->second.lastUsedFrame = frameNo;
+        if (!fresh) return it->second.texture;
+        SDL_Texture* out =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!out) {
+            stretched.erase(it);
+            return nullptr;
+        }
+        SDL_Texture* target = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, out);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, source, &src, nullptr);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer, target);
+        ApplyClip();
+        SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+        it->second.texture = out;
+        return out;
+    }
+
     void Evict() {
         for (auto it = cache.begin(); it != cache.end();) {
             if (frameNo - it->second.lastUsedFrame > kEvictAfterFrames) {
                 SDL_DestroyTexture(it->second.texture);
                 it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = stretched.begin(); it != stretched.end();) {
+            if (frameNo - it->second.lastUsedFrame > kEvictStretchedAfterFrames) {
+                SDL_DestroyTexture(it->second.texture);
+                it = stretched.erase(it);
             } else {
                 ++it;
             }
@@ -189,6 +263,26 @@ void Renderer::Resize(int width, int height) {
 }
 
 void Renderer::BeginFrame(Color32 clear) {
+    BeginFrameKeepingPixels();
+    Impl& m = *impl_;
+    SDL_SetRenderDrawColor(m.renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m.renderer);
+}
+
+void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
+    Impl& m = *impl_;
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m.renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRect(m.renderer, &r);
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+}
+
+std::uint64_t Renderer::TargetGeneration() const {
+    return impl_->targetGeneration;
+}
+
+void Renderer::BeginFrameKeepingPixels() {
     Impl& m = *impl_;
     ++m.frameNo;
     m.drawCalls = 0;
@@ -206,8 +300,6 @@ void Renderer::BeginFrame(Color32 clear) {
     }
     m.clips.clear();
     m.ApplyClip();
-    SDL_SetRenderDrawColor(m.renderer, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(m.renderer);
 }
 
 namespace {
@@ -292,14 +384,28 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             flush();
             const Color32& c = vertices[static_cast<size_t>(a)].color;
             if (tex) {
-                SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(tex, c.a);
-                SDL_RenderCopy(m.renderer, tex, &src, &dst);
-                SDL_SetTextureColorMod(tex, 255, 255, 255);
-                SDL_SetTextureAlphaMod(tex, 255);
+                SDL_Texture* from = tex;
+                SDL_Rect* fromRect = &src;
+                if (src.w != dst.w || src.h != dst.h) {
+                    if (SDL_Texture* stretched = m.Stretched(*texture, tex, src, dst.w, dst.h)) {
+                        from = stretched;
+                        fromRect = nullptr;
+                    }
+                }
+                // Opaque texels at full alpha replace what is below: no blending needed.
+                const bool replace = c.a == 255 && m.IsOpaque(*texture);
+                SDL_SetTextureColorMod(from, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(from, c.a);
+                if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+                SDL_RenderCopy(m.renderer, from, fromRect, &dst);
+                if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureColorMod(from, 255, 255, 255);
+                SDL_SetTextureAlphaMod(from, 255);
             } else {
                 SDL_SetRenderDrawColor(m.renderer, c.r, c.g, c.b, c.a);
+                if (c.a == 255) SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
                 SDL_RenderFillRect(m.renderer, &dst);
+                if (c.a == 255) SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
             }
             ++m.drawCalls;
             i += 6;
@@ -371,6 +477,11 @@ bool Renderer::SaveScreenshot(const std::string& path) const {
     if (!ok) Log::Error("Renderer: cannot save the screenshot " + path + ": " + IMG_GetError());
     SDL_FreeSurface(s);
     return ok;
+}
+
+void Renderer::KeepTexture(const Texture2D& texture) {
+    auto it = impl_->cache.find(texture.id());
+    if (it != impl_->cache.end()) it->second.lastUsedFrame = impl_->frameNo;
 }
 
 size_t Renderer::CachedTextureCount() const {
