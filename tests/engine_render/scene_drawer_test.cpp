@@ -165,6 +165,31 @@ TEST_F(SceneDrawerTest, ChangesRepaintTheirRectanglesWithTheFullDrawsPixels) {
     }
 }
 
+// Something animating frame after frame, on top of the cards and beneath one, is drawn over
+// the kept pixels of what lies still below it; every frame is still the full draw's.
+TEST_F(SceneDrawerTest, AnimationsRepaintOverTheStillPixelsBelowThem) {
+    auto* spark = Box(cards[1], "Spark", {0, -100}, {60, 60})->AddComponent<Image>();
+    spark->SetColor({1, 0.9f, 0.3f, 0.7f});
+    SceneObject* plateObject = Box(canvas, "Plate", {370, 820}, {80, 80});
+    plateObject->transform().SetSiblingIndex(badge->transform().GetSiblingIndex());  // below the badge
+    auto* plate = plateObject->AddComponent<Image>();
+    plate->SetColor({0.3f, 0.7f, 0.4f, 1});
+    ASSERT_TRUE(Draw());
+    for (int frame = 0; frame < 12; ++frame) {
+        badge->transform().SetAnchoredPosition({380.0f - frame * 3, 820});
+        spark->SetColor({1, 0.9f, 0.3f, 0.3f + frame * 0.05f});
+        EXPECT_TRUE(Draw());
+        EXPECT_LT(RepaintedArea(), 540L * 960 / 4) << frame;
+        EXPECT_EQ(PixelsOff(), 0) << frame;
+    }
+    EXPECT_GT(drawer.backdropCount(), 0u);
+    // What lay still below changes: the kept pixels are not used for it.
+    plate->SetColor({0.3f, 0.75f, 0.4f, 1});
+    badge->transform().SetAnchoredPosition({345, 820});
+    EXPECT_TRUE(Draw());
+    EXPECT_EQ(PixelsOff(), 0);
+}
+
 TEST_F(SceneDrawerTest, ANewTargetOrClearColourRepaintsEverything) {
     ASSERT_TRUE(Draw());
     renderer->Resize(600, 960);

@@ -67,8 +67,18 @@ struct Renderer::Impl {
     int64_t uploads = 0;
     int64_t drawCalls = 0;
     std::uint64_t targetGeneration = 1;
+    std::vector<SDL_Texture*> layers;
+    bool inLayer = false;
+
+    SDL_Texture* MainTarget() const { return headless ? nullptr : frame; }
+    void DropLayers() {
+        for (SDL_Texture* t : layers)
+            if (t) SDL_DestroyTexture(t);
+        layers.clear();
+    }
 
     ~Impl() {
+        DropLayers();
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
         for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
         if (frame) SDL_DestroyTexture(frame);
@@ -81,6 +91,7 @@ struct Renderer::Impl {
     bool MakeFrameTexture() {
         if (frame) SDL_DestroyTexture(frame);
         ++targetGeneration;
+        DropLayers();
         frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
         if (!frame) return false;
         SDL_SetRenderTarget(renderer, frame);
@@ -96,6 +107,7 @@ struct Renderer::Impl {
         if (surface) SDL_FreeSurface(surface);
         renderer = nullptr;
         ++targetGeneration;
+        DropLayers();
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
         if (!surface) return false;
         renderer = SDL_CreateSoftwareRenderer(surface);
@@ -276,6 +288,38 @@ void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
     SDL_SetRenderDrawColor(m.renderer, color.r, color.g, color.b, color.a);
     SDL_RenderFillRect(m.renderer, &r);
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::BeginLayer(int slot) {
+    Impl& m = *impl_;
+    if (slot < 0) return;
+    if (static_cast<size_t>(slot) >= m.layers.size()) m.layers.resize(static_cast<size_t>(slot) + 1, nullptr);
+    SDL_Texture*& t = m.layers[static_cast<size_t>(slot)];
+    if (!t) {
+        t = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, m.width, m.height);
+        if (!t) return;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetRenderTarget(m.renderer, t);
+    m.inLayer = true;
+    m.clips.clear();
+    m.ApplyClip();
+}
+
+void Renderer::EndLayer() {
+    Impl& m = *impl_;
+    if (!m.inLayer) return;
+    SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    m.inLayer = false;
+    m.clips.clear();
+    m.ApplyClip();
+}
+
+void Renderer::CopyLayer(int slot, const PixelRect& rect) {
+    Impl& m = *impl_;
+    if (slot < 0 || static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)]) return;
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderCopy(m.renderer, m.layers[static_cast<size_t>(slot)], &r, &r);
 }
 
 std::uint64_t Renderer::TargetGeneration() const {

@@ -53,6 +53,12 @@ public:
     void BeginFrameKeepingPixels();
     // Fills a rectangle with one colour, replacing what is there (no blending); clipped.
     void FillOpaque(const PixelRect& rect, Color32 color);
+    // Offscreen layers of the output's size, to keep drawn pixels for later frames: drawing
+    // between BeginLayer and EndLayer goes into layer `slot` (made on first use); CopyLayer
+    // puts a rectangle of it back into the output as it is (no blending), clipped.
+    void BeginLayer(int slot);
+    void EndLayer();
+    void CopyLayer(int slot, const PixelRect& rect);
     // Changes when the target's pixels were lost (made anew on a resize): a frame that keeps
     // pixels must repaint everything then.
     std::uint64_t TargetGeneration() const;

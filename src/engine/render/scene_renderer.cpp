@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -138,10 +139,12 @@ void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCo
 }
 
 // Draws the commands (those touching `only`, when given), switching clip rectangles as needed.
-void Execute(Renderer& renderer, const std::vector<DrawCommand>& commands, const PixelRect* only) {
+void Execute(Renderer& renderer, const std::vector<DrawCommand>& commands, const PixelRect* only,
+             size_t from = 0, size_t to = SIZE_MAX) {
     bool clipOn = false;
     PixelRect current;
-    for (const DrawCommand& c : commands) {
+    for (size_t i = from; i < commands.size() && i < to; ++i) {
+        const DrawCommand& c = commands[i];
         if (only && !Overlaps(c.bounds, *only)) continue;
         if (c.clipped != clipOn || (c.clipped && !(c.clip == current))) {
             if (clipOn) renderer.PopClip();
@@ -205,6 +208,8 @@ bool SceneDrawer::Draw(Renderer& renderer, const Scene& scene, Color32 clear) {
         // repaint where they were and where they are.
         thread_local std::unordered_map<const Graphic*, size_t> lastIndex;
         thread_local std::vector<char> matched;
+        thread_local std::vector<char> unchanged;
+        unchanged.assign(next_.size(), 0);
         lastIndex.clear();
         for (size_t j = 0; j < last_.size(); ++j) lastIndex[last_[j].graphic] = j;
         matched.assign(last_.size(), 0);
@@ -219,6 +224,7 @@ bool SceneDrawer::Draw(Renderer& renderer, const Scene& scene, Color32 clear) {
             }
             if (j < last_.size() && static_cast<long>(j) > lastMatched && last_[j].SameAs(c)) {
                 matched[j] = 1;
+                unchanged[i] = 1;
                 lastMatched = static_cast<long>(j);
             } else {
                 repainted_.push_back(c.bounds);
@@ -226,23 +232,23 @@ bool SceneDrawer::Draw(Renderer& renderer, const Scene& scene, Color32 clear) {
         }
         for (size_t j = 0; j < last_.size(); ++j)
             if (!matched[j]) repainted_.push_back(last_[j].bounds);
+        ++frame_;
         if (repainted_.empty()) {
             std::swap(last_, next_);
+            lastRepainted_.clear();
             return false;
         }
         // A stretched copy is repainted whole or not at all.
         MergeRects(repainted_);
         for (bool grown = true; grown;) {
             grown = false;
-            for (auto& d : repainted_)
-                for (const DrawCommand& c : next_) {
-                    if (c.wholeRects.empty() || !Overlaps(c.bounds, d)) continue;
-                    for (const PixelRect& w : c.wholeRects)
-                        if (Overlaps(w, d) && !Contains(d, w)) {
-                            d = Union(d, w);
-                            grown = true;
-                        }
+            for (auto& d : repainted_) {
+                PixelRect g = GrowForStretched(d);
+                if (!(g == d)) {
+                    d = g;
+                    grown = true;
                 }
+            }
             if (grown) MergeRects(repainted_);
         }
         long area = 0;
@@ -251,20 +257,19 @@ bool SceneDrawer::Draw(Renderer& renderer, const Scene& scene, Color32 clear) {
             area += static_cast<long>(d.w) * d.h;
         }
         if (area * 10 < static_cast<long>(W) * H * 7) {
-            for (const PixelRect& d : repainted_) {
-                if (d.Empty()) continue;
-                renderer.PushClip(d);
-                renderer.FillOpaque(d, clear);
-                Execute(renderer, next_, &d);
-                renderer.PopClip();
-            }
+            for (const PixelRect& d : repainted_)
+                if (!d.Empty()) Repaint(renderer, d, unchanged, clear);
             for (const DrawCommand& c : next_)
                 if (c.texture) renderer.KeepTexture(*c.texture);
             std::swap(last_, next_);
+            lastRepainted_ = repainted_;
             return true;
         }
     }
     // Everything, as DrawScene draws it.
+    ++frame_;
+    backdrops_.clear();
+    lastRepainted_.clear();
     repainted_.assign(1, screen);
     renderer.FillOpaque(screen, clear);
     Execute(renderer, next_, nullptr);
@@ -275,6 +280,101 @@ bool SceneDrawer::Draw(Renderer& renderer, const Scene& scene, Color32 clear) {
     width_ = W;
     height_ = H;
     return true;
+}
+
+PixelRect SceneDrawer::GrowForStretched(PixelRect r) const {
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const DrawCommand& c : next_) {
+            if (c.wholeRects.empty() || !Overlaps(c.bounds, r)) continue;
+            for (const PixelRect& w : c.wholeRects)
+                if (Overlaps(w, r) && !Contains(r, w)) {
+                    r = Union(r, w);
+                    grown = true;
+                }
+        }
+    }
+    return r;
+}
+
+std::optional<size_t> SceneDrawer::BackdropEnd(const Backdrop& b) const {
+    size_t k = 0;
+    for (size_t i = 0; i < next_.size(); ++i) {
+        if (!Overlaps(next_[i].bounds, b.region)) continue;
+        if (k == b.below.size()) return i;
+        if (!next_[i].SameAs(b.below[k])) return std::nullopt;
+        ++k;
+    }
+    if (k == b.below.size()) return next_.size();
+    return std::nullopt;
+}
+
+void SceneDrawer::MakeBackdrop(Renderer& renderer, const PixelRect& region,
+                               const std::vector<char>& unchanged, Color32 clear) {
+    constexpr size_t kMaxBackdrops = 4;
+    constexpr size_t kWorthKeeping = 3;  // commands below, at least
+    std::vector<DrawCommand> below;
+    size_t end = next_.size();
+    for (size_t i = 0; i < next_.size(); ++i) {
+        if (!Overlaps(next_[i].bounds, region)) continue;
+        if (!unchanged[i]) {
+            end = i;
+            break;
+        }
+        below.push_back(next_[i]);
+    }
+    if (below.size() < kWorthKeeping) return;
+    size_t slot = backdrops_.size();
+    if (slot == kMaxBackdrops) {
+        slot = 0;
+        for (size_t i = 1; i < backdrops_.size(); ++i)
+            if (backdrops_[i].lastUsed < backdrops_[slot].lastUsed) slot = i;
+    } else {
+        backdrops_.emplace_back();
+    }
+    renderer.BeginLayer(static_cast<int>(slot));
+    renderer.PushClip(region);
+    renderer.FillOpaque(region, clear);
+    Execute(renderer, next_, &region, 0, end);
+    renderer.PopClip();
+    renderer.EndLayer();
+    backdrops_[slot] = {region, std::move(below), frame_};
+}
+
+void SceneDrawer::Repaint(Renderer& renderer, const PixelRect& d, const std::vector<char>& unchanged,
+                          Color32 clear) {
+    auto fromBackdrop = [&]() -> bool {
+        for (size_t slot = 0; slot < backdrops_.size(); ++slot) {
+            Backdrop& b = backdrops_[slot];
+            if (!Contains(b.region, d)) continue;
+            std::optional<size_t> end = BackdropEnd(b);
+            if (!end) continue;
+            b.lastUsed = frame_;
+            renderer.PushClip(d);
+            renderer.CopyLayer(static_cast<int>(slot), d);
+            Execute(renderer, next_, &d, *end);
+            renderer.PopClip();
+            return true;
+        }
+        return false;
+    };
+    if (fromBackdrop()) return;
+    // Repainted again where the last frame was: something animates here. Keep what lies
+    // still below it, with some room for the animation to move.
+    bool again = false;
+    for (const PixelRect& r : lastRepainted_) again = again || Overlaps(r, d);
+    if (again) {
+        constexpr int kRoom = 32;
+        PixelRect region{d.x - kRoom, d.y - kRoom, d.w + 2 * kRoom, d.h + 2 * kRoom};
+        region =
+            GrowForStretched(region.Intersect({0, 0, width_, height_})).Intersect({0, 0, width_, height_});
+        MakeBackdrop(renderer, region, unchanged, clear);
+        if (fromBackdrop()) return;
+    }
+    renderer.PushClip(d);
+    renderer.FillOpaque(d, clear);
+    Execute(renderer, next_, &d);
+    renderer.PopClip();
 }
 
 RenderSystem& RenderSystem::Instance() {

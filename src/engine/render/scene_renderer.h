@@ -2,6 +2,7 @@
 // Draws a scene's UI with a Renderer, and the frame-loop service that owns the renderer.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,27 @@ public:
     // The rectangles the last Draw repainted.
     const std::vector<PixelRect>& repainted() const { return repainted_; }
     size_t commandCount() const { return last_.size(); }
+    size_t backdropCount() const { return backdrops_.size(); }
 
 private:
+    // The pixels of a region as the unchanging commands at the bottom of it draw them, kept in
+    // an offscreen layer: a region where only something on top animates is put back from it,
+    // and only what comes after is drawn again.
+    struct Backdrop {
+        PixelRect region;
+        std::vector<DrawCommand> below;  // the commands touching the region, in order, as drawn
+        int64_t lastUsed = 0;
+    };
+    // The index in next_ after the backdrop's commands, if next_ starts the same way there.
+    std::optional<size_t> BackdropEnd(const Backdrop& b) const;
+    void MakeBackdrop(Renderer& renderer, const PixelRect& region, const std::vector<char>& unchanged,
+                      Color32 clear);
+    void Repaint(Renderer& renderer, const PixelRect& d, const std::vector<char>& unchanged, Color32 clear);
+    PixelRect GrowForStretched(PixelRect r) const;
+
+    std::vector<Backdrop> backdrops_;
+    std::vector<PixelRect> lastRepainted_;
+    int64_t frame_ = 0;
     std::vector<DrawCommand> last_, next_;
     std::vector<PixelRect> repainted_;
     bool valid_ = false;
