@@ -3,7 +3,9 @@
 // loopback), brought to each screen by an input script, then one frame of the frame loop
 // (update, layout) and one drawn frame per iteration. Each screen's drawn frame is reported
 // against the 1.1 ms goal and as a ratio to a copy of a whole frame's pixels measured in the
-// same run (the least a frame that redraws everything can cost).
+// same run (the least a frame that redraws everything can cost). The demo images come from
+// this process too, served path-style as the object store serves them. At the end of each
+// screen its last frame, drawn in parts, is compared with one drawn whole (pixels_off).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 

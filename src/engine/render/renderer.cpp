@@ -67,6 +67,8 @@ struct Renderer::Impl {
     int64_t uploads = 0;
     int64_t drawCalls = 0;
     std::uint64_t targetGeneration = 1;
+    // The renderer's own pixel format, for the target and every texture.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     std::vector<SDL_Texture*> layers;
     bool inLayer = false;
 
@@ -92,7 +94,7 @@ struct Renderer::Impl {
         if (frame) SDL_DestroyTexture(frame);
         ++targetGeneration;
         DropLayers();
-        frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+        frame = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
         if (!frame) return false;
         SDL_SetRenderTarget(renderer, frame);
         return true;
@@ -108,7 +110,7 @@ struct Renderer::Impl {
         renderer = nullptr;
         ++targetGeneration;
         DropLayers();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
         if (!surface) return false;
         renderer = SDL_CreateSoftwareRenderer(surface);
         return renderer != nullptr;
@@ -124,13 +126,21 @@ struct Renderer::Impl {
             c.texture = nullptr;
         }
         if (!c.texture) {
-            c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                          t.width(), t.height());
+            c.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, t.width(), t.height());
             if (!c.texture) return nullptr;
             SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
         }
-        SDL_UpdateTexture(c.texture, nullptr, t.pixels().data(), t.width() * 4);
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            SDL_UpdateTexture(c.texture, nullptr, t.pixels().data(), t.width() * 4);
+        } else {
+            // Converted once here, so that drawing copies texels without converting them.
+            thread_local std::vector<std::uint8_t> converted;
+            converted.resize(t.pixels().size());
+            SDL_ConvertPixels(t.width(), t.height(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(), t.width() * 4,
+                              format, converted.data(), t.width() * 4);
+            SDL_UpdateTexture(c.texture, nullptr, converted.data(), t.width() * 4);
+        }
         c.opaque = true;
         const auto& px = t.pixels();
         for (size_t i = 3; i < px.size() && c.opaque; i += 4) c.opaque = px[i] == 255;
@@ -155,8 +165,7 @@ struct Renderer::Impl {
         auto [it, fresh] = stretched.try_emplace(key);
         it->second.lastUsedFrame = frameNo;
         if (!fresh) return it->second.texture;
-        SDL_Texture* out =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        SDL_Texture* out = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!out) {
             stretched.erase(it);
             return nullptr;
@@ -238,6 +247,11 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
             Log::Error(std::string("Renderer: cannot create a renderer: ") + SDL_GetError());
             return nullptr;
         }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(m.renderer, &info) == 0 && info.num_texture_formats > 0 &&
+            SDL_BYTESPERPIXEL(info.texture_formats[0]) == 4 &&
+            SDL_ISPIXELFORMAT_ALPHA(info.texture_formats[0]))
+            m.format = info.texture_formats[0];
         SDL_GetRendererOutputSize(m.renderer, &m.width, &m.height);
         if (!m.MakeFrameTexture()) {
             Log::Error(std::string("Renderer: cannot create the frame texture: ") + SDL_GetError());
@@ -296,7 +310,7 @@ void Renderer::BeginLayer(int slot) {
     if (static_cast<size_t>(slot) >= m.layers.size()) m.layers.resize(static_cast<size_t>(slot) + 1, nullptr);
     SDL_Texture*& t = m.layers[static_cast<size_t>(slot)];
     if (!t) {
-        t = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, m.width, m.height);
+        t = SDL_CreateTexture(m.renderer, m.format, SDL_TEXTUREACCESS_TARGET, m.width, m.height);
         if (!t) return;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     }
@@ -317,7 +331,8 @@ void Renderer::EndLayer() {
 
 void Renderer::CopyLayer(int slot, const PixelRect& rect) {
     Impl& m = *impl_;
-    if (slot < 0 || static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)]) return;
+    if (slot < 0 || static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)])
+        return;
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderCopy(m.renderer, m.layers[static_cast<size_t>(slot)], &r, &r);
 }
