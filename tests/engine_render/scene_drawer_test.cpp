@@ -2,6 +2,7 @@
 // an unchanged frame is not drawn at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -187,6 +188,30 @@ TEST_F(SceneDrawerTest, AnimationsRepaintOverTheStillPixelsBelowThem) {
     plate->SetColor({0.3f, 0.75f, 0.4f, 1});
     badge->transform().SetAnchoredPosition({345, 820});
     EXPECT_TRUE(Draw());
+    EXPECT_EQ(PixelsOff(), 0);
+}
+
+// A window keeps its frame between frames too: drawn in parts there, the pixels are those of
+// a full draw into memory.
+TEST_F(SceneDrawerTest, AWindowFrameDrawnInPartsIsTheFullDraw) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RendererOptions o;
+    o.headless = false;
+    o.width = 540;
+    o.height = 960;
+    o.resizable = false;
+    renderer = Renderer::Create(o);
+    ASSERT_TRUE(renderer);
+    ASSERT_FALSE(renderer->headless());
+    ASSERT_TRUE(Draw());
+    for (int frame = 0; frame < 6; ++frame) {
+        badge->transform().SetAnchoredPosition({380.0f - frame * 3, 820});
+        cards[2]->transform().SetLocalRotation(static_cast<float>(frame));
+        EXPECT_TRUE(Draw());
+        EXPECT_LT(RepaintedArea(), 540L * 960) << frame;
+        EXPECT_EQ(PixelsOff(), 0) << frame;
+    }
+    EXPECT_FALSE(Draw());
     EXPECT_EQ(PixelsOff(), 0);
 }
 
