@@ -25,6 +25,23 @@ constexpr int64_t kEvictAfterFrames = 240;
 struct CachedTexture {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // every texel's alpha is 255
+    // Counts of texels below full alpha, summed over the rectangle from the top-left corner
+    // ((width + 1) x (height + 1)), when the texture is not wholly opaque.
+    std::vector<int> seeThrough;
+
+    // Whether every texel of columns x0..x1 and rows y0..y1 (inclusive) is opaque.
+    bool Opaque(int x0, int y0, int x1, int y1) const {
+        if (opaque) return true;
+        if (seeThrough.empty()) return false;
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, width - 1);
+        y1 = std::min(y1, height - 1);
+        if (x0 > x1 || y0 > y1) return false;
+        const int w = width + 1;
+        auto at = [&](int x, int y) { return seeThrough[static_cast<size_t>(y) * w + x]; };
+        return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0) == 0;
+    }
     std::uint64_t version = 0;
     int width = 0, height = 0;
     int64_t lastUsedFrame = 0;
@@ -144,6 +161,19 @@ struct Renderer::Impl {
         c.opaque = true;
         const auto& px = t.pixels();
         for (size_t i = 3; i < px.size() && c.opaque; i += 4) c.opaque = px[i] == 255;
+        c.seeThrough.clear();
+        if (!c.opaque) {
+            const int w = t.width(), h = t.height();
+            c.seeThrough.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
+            for (int y = 0; y < h; ++y) {
+                int row = 0;
+                for (int x = 0; x < w; ++x) {
+                    row += px[(static_cast<size_t>(y) * w + x) * 4 + 3] != 255;
+                    c.seeThrough[static_cast<size_t>(y + 1) * (w + 1) + x + 1] =
+                        c.seeThrough[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
+                }
+            }
+        }
         c.version = t.version();
         c.width = t.width();
         c.height = t.height();
@@ -414,13 +444,44 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         o.tex_coord = {v.u, v.v};
         return o;
     };
+    // Runs of opaque triangles (full alpha at every corner over opaque texels) replace what is
+    // below without blending, which the software renderer does several times faster.
+    bool runOpaque = false;
     auto flush = [&] {
         if (si.empty() && sv.empty()) return;
+        if (runOpaque) {
+            if (tex)
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+            else
+                SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+        }
         SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()),
                            si.empty() ? nullptr : si.data(), static_cast<int>(si.size()));
+        if (runOpaque) {
+            if (tex)
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            else
+                SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+        }
         ++m.drawCalls;
         sv.clear();
         si.clear();
+    };
+    const CachedTexture* cached = nullptr;
+    if (texture) {
+        auto it = m.cache.find(texture->id());
+        if (it != m.cache.end()) cached = &it->second;
+    }
+    auto opaqueTriangle = [&](const RenderVertex& a, const RenderVertex& b, const RenderVertex& c) {
+        if (a.color.a != 255 || b.color.a != 255 || c.color.a != 255) return false;
+        if (!texture) return true;
+        if (!cached) return false;
+        // The texels the corners' coordinates span, with one more on every side for rounding.
+        const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+        const float u0 = std::min({a.u, b.u, c.u}) * tw, u1 = std::max({a.u, b.u, c.u}) * tw;
+        const float v0 = std::min({a.v, b.v, c.v}) * th, v1 = std::max({a.v, b.v, c.v}) * th;
+        return cached->Opaque(static_cast<int>(std::floor(u0)) - 1, static_cast<int>(std::floor(v0)) - 1,
+                              static_cast<int>(std::floor(u1)) + 1, static_cast<int>(std::floor(v1)) + 1);
     };
     if (indices.empty()) {
         for (const auto& v : vertices) sv.push_back(toSdl(v));
@@ -469,6 +530,19 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             ++m.drawCalls;
             i += 6;
             continue;
+        }
+        if (i + 3 <= n) {
+            const size_t nv = vertices.size();
+            const int a0 = indices[i], a1 = indices[i + 1], a2 = indices[i + 2];
+            bool opaque = false;
+            if (a0 >= 0 && a1 >= 0 && a2 >= 0 && static_cast<size_t>(a0) < nv &&
+                static_cast<size_t>(a1) < nv && static_cast<size_t>(a2) < nv)
+                opaque = opaqueTriangle(vertices[static_cast<size_t>(a0)], vertices[static_cast<size_t>(a1)],
+                                        vertices[static_cast<size_t>(a2)]);
+            if (opaque != runOpaque) {
+                flush();
+                runOpaque = opaque;
+            }
         }
         for (size_t k = 0; k < 3 && i < n; ++k, ++i) {
             int idx = indices[i];
