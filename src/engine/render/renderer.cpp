@@ -334,20 +334,21 @@ void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
 }
 
-void Renderer::BeginLayer(int slot) {
+bool Renderer::BeginLayer(int slot) {
     Impl& m = *impl_;
-    if (slot < 0) return;
+    if (slot < 0 || m.inLayer) return false;
     if (static_cast<size_t>(slot) >= m.layers.size()) m.layers.resize(static_cast<size_t>(slot) + 1, nullptr);
     SDL_Texture*& t = m.layers[static_cast<size_t>(slot)];
     if (!t) {
         t = SDL_CreateTexture(m.renderer, m.format, SDL_TEXTUREACCESS_TARGET, m.width, m.height);
-        if (!t) return;
+        if (!t) return false;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     }
-    SDL_SetRenderTarget(m.renderer, t);
+    if (SDL_SetRenderTarget(m.renderer, t) != 0) return false;
     m.inLayer = true;
     m.clips.clear();
     m.ApplyClip();
+    return true;
 }
 
 void Renderer::EndLayer() {

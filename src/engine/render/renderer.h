@@ -56,7 +56,8 @@ public:
     // Offscreen layers of the output's size, to keep drawn pixels for later frames: drawing
     // between BeginLayer and EndLayer goes into layer `slot` (made on first use); CopyLayer
     // puts a rectangle of it back into the output as it is (no blending), clipped.
-    void BeginLayer(int slot);
+    // False (and nothing changed) when the layer cannot be made.
+    bool BeginLayer(int slot);
     void EndLayer();
     void CopyLayer(int slot, const PixelRect& rect);
     // Changes when the target's pixels were lost (made anew on a resize): a frame that keeps

@@ -329,10 +329,10 @@ void SceneDrawer::MakeBackdrop(Renderer& renderer, const PixelRect& region,
         slot = 0;
         for (size_t i = 1; i < backdrops_.size(); ++i)
             if (backdrops_[i].lastUsed < backdrops_[slot].lastUsed) slot = i;
-    } else {
-        backdrops_.emplace_back();
     }
-    renderer.BeginLayer(static_cast<int>(slot));
+    // No layer to draw into (a renderer without render targets): repainted the plain way.
+    if (!renderer.BeginLayer(static_cast<int>(slot))) return;
+    if (slot == backdrops_.size()) backdrops_.emplace_back();
     renderer.PushClip(region);
     renderer.FillOpaque(region, clear);
     Execute(renderer, next_, &region, 0, end);
