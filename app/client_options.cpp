@@ -52,6 +52,9 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
         ->capture_default_str()
         ->type_name("SECONDS")
         ->check(Seconds(false));
+    app.add_flag("--stats", o.stats,
+                 "Log the frame time per phase (update, layout, draw) and the frames drawn, each second and "
+                 "at the end");
     app.add_option("--camera-image", o.cameraImage, "Image file the camera shows")->check(CLI::ExistingFile);
     app.add_option("--seed", o.seed,
                    "Seed of the chances a player sees (first avatar, effects); headless runs use a "

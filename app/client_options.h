@@ -22,6 +22,7 @@ struct ClientOptions {
     double fixedDt = 1.0 / 60.0;  // seconds per frame when headless
     std::string cameraImage;      // image file the camera backend plays
     std::optional<std::uint32_t> seed;  // of the chances players see; headless runs fix one
+    bool stats = false;           // log frame time per phase and frames drawn
 };
 
 struct ParseOutcome {

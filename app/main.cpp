@@ -19,6 +19,7 @@
 #include "engine/time/timing.h"
 #include "engine/input/event_system.h"
 #include "engine/media/camera.h"
+#include "engine/render/frame_stats.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene.h"
@@ -159,6 +160,8 @@ int Run(const ClientOptions& o) {
         });
     }
 
+    engine::FrameStats stats;
+    if (o.stats) stats.Start();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!loop.QuitRequested()) {
@@ -186,6 +189,7 @@ int Run(const ClientOptions& o) {
     }
     if (script) script->Unhook();  // a failure has been logged with what was expected and found
     if (watchHook) loop.RemoveHook(watchHook);
+    if (o.stats) std::cout << "kelvara: frame stats: " << stats.Summary() << "\n";
     engine::StoredSettings::Save();
     // Waits still pending at the end (transitions, timers) are released, not leaked.
     engine::Scheduler::Instance().Reset();

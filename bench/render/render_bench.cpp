@@ -78,5 +78,3 @@ void BM_LayoutText(benchmark::State& state) {
 BENCHMARK(BM_LayoutText)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -15,7 +15,7 @@ TEST(ClientOptions, DefaultsAndEveryOption) {
     auto all = ParseClientOptions({"--headless", "--data-dir", "/tmp/d", "--server-url",
                                    "http://127.0.0.1:1/api/", "--storage-url", "http://127.0.0.1:2",
                                    "--quit-after", "1.5", "--log-file", "l.txt", "--system-language", "de-DE",
-                                   "--screenshot-dir", "shots", "--fixed-dt", "0.02"});
+                                   "--screenshot-dir", "shots", "--fixed-dt", "0.02", "--stats"});
     ASSERT_TRUE(all.options) << all.message;
     const ClientOptions& o = *all.options;
     EXPECT_TRUE(o.headless);
@@ -27,6 +27,8 @@ TEST(ClientOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.systemLanguage, "de-DE");
     EXPECT_EQ(o.screenshotDir, "shots");
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
+    EXPECT_TRUE(o.stats);
+    EXPECT_FALSE(none.options->stats);
 }
 
 TEST(ClientOptions, BadCommandLinesExitWithTwo) {
@@ -53,9 +55,9 @@ TEST(ClientOptions, HelpListsTheOptionsAndExitsWithZero) {
     auto outcome = ParseClientOptions({"--help"});
     EXPECT_FALSE(outcome.options);
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* name :
-         {"--headless", "--data-dir", "--resources", "--server-url", "--storage-url", "--quit-after",
-          "--log-file", "--system-language", "--script", "--screenshot-dir", "--fixed-dt", "--camera-image"})
+    for (const char* name : {"--headless", "--data-dir", "--resources", "--server-url", "--storage-url",
+                             "--quit-after", "--log-file", "--system-language", "--script",
+                             "--screenshot-dir", "--fixed-dt", "--camera-image", "--stats"})
         EXPECT_NE(outcome.message.find(name), std::string::npos) << name;
 }
 

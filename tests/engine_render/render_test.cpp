@@ -292,5 +292,41 @@ TEST(RendererTest, ClipRectanglesNest) {
     EXPECT_EQ(red(65, 65), 0);
 }
 
+// Turned quads go out as triangles; those over opaque texels replace what is below, the
+// others still blend.
+TEST(RendererTest, TurnedQuadsBlendOnlyWhereTheirTexelsAreSeeThrough) {
+    RendererOptions o;
+    o.width = 200;
+    o.height = 200;
+    auto r = Renderer::Create(o);
+    ASSERT_TRUE(r);
+    auto tex = Texture2D::Create(64, 64, {0, 0, 255, 128});  // half see-through blue ...
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x) tex->SetPixel(x, y, {255, 0, 0, 255});  // ... opaque red on the left
+    // Two quads turned a little: the left one shows texels 0..25 (opaque), the right one 38..63.
+    auto corner = [](float x, float y, float u, float v) {
+        return RenderVertex{x, y, {255, 255, 255, 255}, u, v};
+    };
+    std::vector<RenderVertex> v = {corner(10, 190, 0, 1),     corner(20, 10, 0, 0),
+                                   corner(90, 14, 0.4f, 0),   corner(80, 194, 0.4f, 1),
+                                   corner(110, 190, 0.6f, 1), corner(120, 10, 0.6f, 0),
+                                   corner(190, 14, 1, 0),     corner(180, 194, 1, 1)};
+    std::vector<int> idx = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+    r->BeginFrame({255, 255, 255, 255});
+    r->DrawTriangles(tex.get(), v, idx);
+    r->EndFrame();
+    auto px = r->ReadPixels();
+    auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * 200 + x) * 4;
+        return Color32{px[i], px[i + 1], px[i + 2], px[i + 3]};
+    };
+    EXPECT_EQ(at(50, 100), (Color32{255, 0, 0, 255}));
+    const Color32 mixed = at(150, 100);  // blue at half alpha over white
+    EXPECT_NEAR(mixed.r, 127, 2);
+    EXPECT_NEAR(mixed.g, 127, 2);
+    EXPECT_EQ(mixed.b, 255);
+    EXPECT_EQ(mixed.a, 255);
+}
+
 }  // namespace
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/services/log.h"
@@ -23,10 +24,49 @@ constexpr int64_t kEvictAfterFrames = 240;
 
 struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every texel's alpha is 255
+    // Counts of texels below full alpha, summed over the rectangle from the top-left corner
+    // ((width + 1) x (height + 1)), when the texture is not wholly opaque.
+    std::vector<int> seeThrough;
+
+    // Whether every texel of columns x0..x1 and rows y0..y1 (inclusive) is opaque.
+    bool Opaque(int x0, int y0, int x1, int y1) const {
+        if (opaque) return true;
+        if (seeThrough.empty()) return false;
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, width - 1);
+        y1 = std::min(y1, height - 1);
+        if (x0 > x1 || y0 > y1) return false;
+        const int w = width + 1;
+        auto at = [&](int x, int y) { return seeThrough[static_cast<size_t>(y) * w + x]; };
+        return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0) == 0;
+    }
     std::uint64_t version = 0;
     int width = 0, height = 0;
     int64_t lastUsedFrame = 0;
 };
+
+// A stretched copy: which texture (and version), which part of it, at which size.
+struct StretchKey {
+    std::uint64_t id, version;
+    int x, y, w, h, outW, outH;
+    friend bool operator==(const StretchKey&, const StretchKey&) = default;
+};
+struct StretchKeyHash {
+    size_t operator()(const StretchKey& k) const {
+        size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.version);
+        for (int v : {k.x, k.y, k.w, k.h, k.outW, k.outH}) h = h * 31 + static_cast<size_t>(v);
+        return h;
+    }
+};
+struct StretchedTexture {
+    SDL_Texture* texture = nullptr;
+    int64_t lastUsedFrame = 0;
+};
+// Sizes drawn while a tween scales them are dropped soon; a screen's worth of pixels at most.
+constexpr int64_t kEvictStretchedAfterFrames = 30;
+constexpr int64_t kMaxStretchedPixels = 1080 * 1920;
 }  // namespace
 
 struct Renderer::Impl {
@@ -39,12 +79,27 @@ struct Renderer::Impl {
     bool videoInit = false;
     std::vector<PixelRect> clips;
     std::unordered_map<std::uint64_t, CachedTexture> cache;
+    std::unordered_map<StretchKey, StretchedTexture, StretchKeyHash> stretched;
     int64_t frameNo = 0;
     int64_t uploads = 0;
     int64_t drawCalls = 0;
+    std::uint64_t targetGeneration = 1;
+    // The renderer's own pixel format, for the target and every texture.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    std::vector<SDL_Texture*> layers;
+    bool inLayer = false;
+
+    SDL_Texture* MainTarget() const { return headless ? nullptr : frame; }
+    void DropLayers() {
+        for (SDL_Texture* t : layers)
+            if (t) SDL_DestroyTexture(t);
+        layers.clear();
+    }
 
     ~Impl() {
+        DropLayers();
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
+        for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
         if (frame) SDL_DestroyTexture(frame);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
@@ -54,7 +109,9 @@ struct Renderer::Impl {
 
     bool MakeFrameTexture() {
         if (frame) SDL_DestroyTexture(frame);
-        frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+        ++targetGeneration;
+        DropLayers();
+        frame = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
         if (!frame) return false;
         SDL_SetRenderTarget(renderer, frame);
         return true;
@@ -63,10 +120,14 @@ struct Renderer::Impl {
     bool MakeSurface() {
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
         cache.clear();
+        for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
+        stretched.clear();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
         renderer = nullptr;
-        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        ++targetGeneration;
+        DropLayers();
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
         if (!surface) return false;
         renderer = SDL_CreateSoftwareRenderer(surface);
         return renderer != nullptr;
@@ -82,13 +143,37 @@ struct Renderer::Impl {
             c.texture = nullptr;
         }
         if (!c.texture) {
-            c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                          t.width(), t.height());
+            c.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, t.width(), t.height());
             if (!c.texture) return nullptr;
             SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
         }
-        SDL_UpdateTexture(c.texture, nullptr, t.pixels().data(), t.width() * 4);
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            SDL_UpdateTexture(c.texture, nullptr, t.pixels().data(), t.width() * 4);
+        } else {
+            // Converted once here, so that drawing copies texels without converting them.
+            thread_local std::vector<std::uint8_t> converted;
+            converted.resize(t.pixels().size());
+            SDL_ConvertPixels(t.width(), t.height(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(), t.width() * 4,
+                              format, converted.data(), t.width() * 4);
+            SDL_UpdateTexture(c.texture, nullptr, converted.data(), t.width() * 4);
+        }
+        c.opaque = true;
+        const auto& px = t.pixels();
+        for (size_t i = 3; i < px.size() && c.opaque; i += 4) c.opaque = px[i] == 255;
+        c.seeThrough.clear();
+        if (!c.opaque) {
+            const int w = t.width(), h = t.height();
+            c.seeThrough.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
+            for (int y = 0; y < h; ++y) {
+                int row = 0;
+                for (int x = 0; x < w; ++x) {
+                    row += px[(static_cast<size_t>(y) * w + x) * 4 + 3] != 255;
+                    c.seeThrough[static_cast<size_t>(y + 1) * (w + 1) + x + 1] =
+                        c.seeThrough[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
+                }
+            }
+        }
         c.version = t.version();
         c.width = t.width();
         c.height = t.height();
@@ -96,11 +181,51 @@ struct Renderer::Impl {
         return c.texture;
     }
 
+    bool IsOpaque(const Texture2D& t) const {
+        auto it = cache.find(t.id());
+        return it != cache.end() && it->second.opaque;
+    }
+
+    // A part of a texture stretched once to the size it is drawn at: copied texel for texel
+    // from then on, instead of stretched again each frame.
+    SDL_Texture* Stretched(const Texture2D& t, SDL_Texture* source, const SDL_Rect& src, int w, int h) {
+        // (Opaque texels stay opaque when stretched: IsOpaque of the source holds for the copy.)
+        if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxStretchedPixels) return nullptr;
+        StretchKey key{t.id(), t.version(), src.x, src.y, src.w, src.h, w, h};
+        auto [it, fresh] = stretched.try_emplace(key);
+        it->second.lastUsedFrame = frameNo;
+        if (!fresh) return it->second.texture;
+        SDL_Texture* out = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!out) {
+            stretched.erase(it);
+            return nullptr;
+        }
+        SDL_Texture* target = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, out);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, source, &src, nullptr);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer, target);
+        ApplyClip();
+        SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+        it->second.texture = out;
+        return out;
+    }
+
     void Evict() {
         for (auto it = cache.begin(); it != cache.end();) {
             if (frameNo - it->second.lastUsedFrame > kEvictAfterFrames) {
                 SDL_DestroyTexture(it->second.texture);
                 it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = stretched.begin(); it != stretched.end();) {
+            if (frameNo - it->second.lastUsedFrame > kEvictStretchedAfterFrames) {
+                SDL_DestroyTexture(it->second.texture);
+                it = stretched.erase(it);
             } else {
                 ++it;
             }
@@ -152,6 +277,11 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
             Log::Error(std::string("Renderer: cannot create a renderer: ") + SDL_GetError());
             return nullptr;
         }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(m.renderer, &info) == 0 && info.num_texture_formats > 0 &&
+            SDL_BYTESPERPIXEL(info.texture_formats[0]) == 4 &&
+            SDL_ISPIXELFORMAT_ALPHA(info.texture_formats[0]))
+            m.format = info.texture_formats[0];
         SDL_GetRendererOutputSize(m.renderer, &m.width, &m.height);
         if (!m.MakeFrameTexture()) {
             Log::Error(std::string("Renderer: cannot create the frame texture: ") + SDL_GetError());
@@ -189,6 +319,60 @@ void Renderer::Resize(int width, int height) {
 }
 
 void Renderer::BeginFrame(Color32 clear) {
+    BeginFrameKeepingPixels();
+    Impl& m = *impl_;
+    SDL_SetRenderDrawColor(m.renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m.renderer);
+}
+
+void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
+    Impl& m = *impl_;
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m.renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRect(m.renderer, &r);
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+}
+
+bool Renderer::BeginLayer(int slot) {
+    Impl& m = *impl_;
+    if (slot < 0 || m.inLayer) return false;
+    if (static_cast<size_t>(slot) >= m.layers.size()) m.layers.resize(static_cast<size_t>(slot) + 1, nullptr);
+    SDL_Texture*& t = m.layers[static_cast<size_t>(slot)];
+    if (!t) {
+        t = SDL_CreateTexture(m.renderer, m.format, SDL_TEXTUREACCESS_TARGET, m.width, m.height);
+        if (!t) return false;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_SetRenderTarget(m.renderer, t) != 0) return false;
+    m.inLayer = true;
+    m.clips.clear();
+    m.ApplyClip();
+    return true;
+}
+
+void Renderer::EndLayer() {
+    Impl& m = *impl_;
+    if (!m.inLayer) return;
+    SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    m.inLayer = false;
+    m.clips.clear();
+    m.ApplyClip();
+}
+
+void Renderer::CopyLayer(int slot, const PixelRect& rect) {
+    Impl& m = *impl_;
+    if (slot < 0 || static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)])
+        return;
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderCopy(m.renderer, m.layers[static_cast<size_t>(slot)], &r, &r);
+}
+
+std::uint64_t Renderer::TargetGeneration() const {
+    return impl_->targetGeneration;
+}
+
+void Renderer::BeginFrameKeepingPixels() {
     Impl& m = *impl_;
     ++m.frameNo;
     m.drawCalls = 0;
@@ -206,8 +390,6 @@ void Renderer::BeginFrame(Color32 clear) {
     }
     m.clips.clear();
     m.ApplyClip();
-    SDL_SetRenderDrawColor(m.renderer, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(m.renderer);
 }
 
 namespace {
@@ -263,13 +445,44 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         o.tex_coord = {v.u, v.v};
         return o;
     };
+    // Runs of opaque triangles (full alpha at every corner over opaque texels) replace what is
+    // below without blending, which the software renderer does several times faster.
+    bool runOpaque = false;
     auto flush = [&] {
         if (si.empty() && sv.empty()) return;
+        if (runOpaque) {
+            if (tex)
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+            else
+                SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+        }
         SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()),
                            si.empty() ? nullptr : si.data(), static_cast<int>(si.size()));
+        if (runOpaque) {
+            if (tex)
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            else
+                SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+        }
         ++m.drawCalls;
         sv.clear();
         si.clear();
+    };
+    const CachedTexture* cached = nullptr;
+    if (texture) {
+        auto it = m.cache.find(texture->id());
+        if (it != m.cache.end()) cached = &it->second;
+    }
+    auto opaqueTriangle = [&](const RenderVertex& a, const RenderVertex& b, const RenderVertex& c) {
+        if (a.color.a != 255 || b.color.a != 255 || c.color.a != 255) return false;
+        if (!texture) return true;
+        if (!cached) return false;
+        // The texels the corners' coordinates span, with one more on every side for rounding.
+        const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+        const float u0 = std::min({a.u, b.u, c.u}) * tw, u1 = std::max({a.u, b.u, c.u}) * tw;
+        const float v0 = std::min({a.v, b.v, c.v}) * th, v1 = std::max({a.v, b.v, c.v}) * th;
+        return cached->Opaque(static_cast<int>(std::floor(u0)) - 1, static_cast<int>(std::floor(v0)) - 1,
+                              static_cast<int>(std::floor(u1)) + 1, static_cast<int>(std::floor(v1)) + 1);
     };
     if (indices.empty()) {
         for (const auto& v : vertices) sv.push_back(toSdl(v));
@@ -292,18 +505,45 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             flush();
             const Color32& c = vertices[static_cast<size_t>(a)].color;
             if (tex) {
-                SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(tex, c.a);
-                SDL_RenderCopy(m.renderer, tex, &src, &dst);
-                SDL_SetTextureColorMod(tex, 255, 255, 255);
-                SDL_SetTextureAlphaMod(tex, 255);
+                SDL_Texture* from = tex;
+                SDL_Rect* fromRect = &src;
+                if (src.w != dst.w || src.h != dst.h) {
+                    if (SDL_Texture* stretched = m.Stretched(*texture, tex, src, dst.w, dst.h)) {
+                        from = stretched;
+                        fromRect = nullptr;
+                    }
+                }
+                // Opaque texels at full alpha replace what is below: no blending needed.
+                const bool replace = c.a == 255 && m.IsOpaque(*texture);
+                SDL_SetTextureColorMod(from, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(from, c.a);
+                if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+                SDL_RenderCopy(m.renderer, from, fromRect, &dst);
+                if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureColorMod(from, 255, 255, 255);
+                SDL_SetTextureAlphaMod(from, 255);
             } else {
                 SDL_SetRenderDrawColor(m.renderer, c.r, c.g, c.b, c.a);
+                if (c.a == 255) SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
                 SDL_RenderFillRect(m.renderer, &dst);
+                if (c.a == 255) SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
             }
             ++m.drawCalls;
             i += 6;
             continue;
+        }
+        if (i + 3 <= n) {
+            const size_t nv = vertices.size();
+            const int a0 = indices[i], a1 = indices[i + 1], a2 = indices[i + 2];
+            bool opaque = false;
+            if (a0 >= 0 && a1 >= 0 && a2 >= 0 && static_cast<size_t>(a0) < nv &&
+                static_cast<size_t>(a1) < nv && static_cast<size_t>(a2) < nv)
+                opaque = opaqueTriangle(vertices[static_cast<size_t>(a0)], vertices[static_cast<size_t>(a1)],
+                                        vertices[static_cast<size_t>(a2)]);
+            if (opaque != runOpaque) {
+                flush();
+                runOpaque = opaque;
+            }
         }
         for (size_t k = 0; k < 3 && i < n; ++k, ++i) {
             int idx = indices[i];
@@ -371,6 +611,11 @@ bool Renderer::SaveScreenshot(const std::string& path) const {
     if (!ok) Log::Error("Renderer: cannot save the screenshot " + path + ": " + IMG_GetError());
     SDL_FreeSurface(s);
     return ok;
+}
+
+void Renderer::KeepTexture(const Texture2D& texture) {
+    auto it = impl_->cache.find(texture.id());
+    if (it != impl_->cache.end()) it->second.lastUsedFrame = impl_->frameNo;
 }
 
 size_t Renderer::CachedTextureCount() const {

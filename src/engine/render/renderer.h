@@ -49,6 +49,20 @@ public:
     void Resize(int width, int height);
 
     void BeginFrame(Color32 clear);
+    // A frame that keeps the last frame's pixels, for repainting parts of it.
+    void BeginFrameKeepingPixels();
+    // Fills a rectangle with one colour, replacing what is there (no blending); clipped.
+    void FillOpaque(const PixelRect& rect, Color32 color);
+    // Offscreen layers of the output's size, to keep drawn pixels for later frames: drawing
+    // between BeginLayer and EndLayer goes into layer `slot` (made on first use); CopyLayer
+    // puts a rectangle of it back into the output as it is (no blending), clipped.
+    // False (and nothing changed) when the layer cannot be made.
+    bool BeginLayer(int slot);
+    void EndLayer();
+    void CopyLayer(int slot, const PixelRect& rect);
+    // Changes when the target's pixels were lost (made anew on a resize): a frame that keeps
+    // pixels must repaint everything then.
+    std::uint64_t TargetGeneration() const;
     // Textured triangles (texture null: plain colour). Indices may be empty (vertices taken
     // three at a time). Clipped by the current clip rectangle.
     void DrawTriangles(const Texture2D* texture, std::span<const RenderVertex> vertices,
@@ -66,6 +80,9 @@ public:
 
     // Upload cache: GPU copies keyed by texture id and version.
     size_t CachedTextureCount() const;
+    // Keeps a texture's copy cached although this frame did not draw it (its pixels are
+    // still on screen).
+    void KeepTexture(const Texture2D& texture);
     int64_t TextureUploads() const;  // how many uploads since creation
     int64_t DrawCalls() const;       // draw calls of the current frame
 
