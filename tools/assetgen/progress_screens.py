@@ -5,22 +5,12 @@ rows they fill in resources/Prefabs/ProgressScreens/. Run it again after changin
 import json
 import pathlib
 
-INK, SECONDARY, ACCENT, DIVIDER = "#1E1E24", "#646464", "#FF5E24", "#D9D9D9"
-BACKGROUND, PANEL, TRACK = "#F6F1EA", "#FFFFFF", "#EDE6DC"
-PANEL24 = {"sprite": "Sprites/RoundedPanel", "border": [24, 24, 24, 24]}
-PILL = {"sprite": "Sprites/Pill", "border": [60, 60, 60, 60]}
+# The shapes every screen shares come from the master canvas's generator.
+from master_canvas_scene import (ACCENT, BACKGROUND, DIVIDER, INK, PANEL, PANEL24, PILL, SECONDARY, at, comp, full,
+                                 image, node)
+
+TRACK = "#EDE6DC"
 TEMPLATES = "Prefabs/ProgressScreens/"
-
-
-def full(left=0, bottom=0, right=0, top=0):
-    return {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [left, bottom], "offsetMax": [-right, -top]}
-
-
-def at(anchor, pos, size, pivot=None):
-    r = {"anchorMin": anchor, "anchorMax": anchor, "anchoredPosition": pos, "sizeDelta": size}
-    if pivot:
-        r["pivot"] = pivot
-    return r
 
 
 def top_band(top, height, left=0, right=0):
@@ -37,24 +27,6 @@ def top_right(x, y, w, h):
     return at([1, 1], [-x, -y], [w, h], pivot=[1, 1])
 
 
-def comp(type_, **fields):
-    c = {"type": type_}
-    if fields:
-        c["fields"] = fields
-    return c
-
-
-def image(color=PANEL, sprite=None, border=None, raycast=False, **extra):
-    f = {"color": color, "raycastTarget": raycast}
-    if sprite:
-        f["sprite"] = sprite
-    if border:
-        f["border"] = border
-        f["type"] = "Sliced"
-    f.update(extra)
-    return comp("Engine.UI.Image", **f)
-
-
 def text(value, size, color=INK, bold=False, align="MiddleLeft", min_size=None, wrap=True):
     f = {"text": value, "fontSize": size, "color": color, "alignment": align, "wrap": wrap,
          "raycastTarget": False, "lineSpacing": 1.25}
@@ -67,17 +39,6 @@ def text(value, size, color=INK, bold=False, align="MiddleLeft", min_size=None, 
 
 def bound(key, *args, **kw):
     return [text(key, *args, **kw), comp("Zemora.KelvaraApp.Core.Localization.TextLocalization", LocalizationKey=key)]
-
-
-def node(name, rect, components=(), children=(), active=True):
-    n = {"name": name, "rect": rect}
-    if not active:
-        n["active"] = False
-    if components:
-        n["components"] = list(components)
-    if children:
-        n["children"] = list(children)
-    return n
 
 
 def vertical(spacing, padding, control_height=True):
