@@ -18,6 +18,15 @@ SUPERPOWERS = [
 ]
 
 # Texts the client's notices, pop-ups and tutorial ask for by key: (key, En, De, Zh).
+# The bottom menu's labels.
+MENU_STRINGS = [
+    ("menu_cards", "Cards", "Karten", "卡牌"),
+    ("menu_missions", "Missions", "Missionen", "任务"),
+    ("menu_timeline", "Timeline", "Verlauf", "动态"),
+    ("menu_teams", "Teams", "Teams", "团队"),
+    ("menu_profile", "Profile", "Profil", "我的"),
+]
+
 CLIENT_NOTICE_STRINGS = [
     ("discard_card_popUp_title", "Discard this card?", "Diese Karte abwerfen?", "弃掉这张卡？"),
     ("discard_card_popUp_text", "It leaves your hand and a new card takes its place. A few discards are free each day.",
@@ -437,7 +446,7 @@ def main():
     for n, (sp, _p, _s, en, de, zh) in enumerate(SUPERPOWERS, start=1):
         strings.append({"Key": "superpower_%s" % sp.lower(), "En": en, "De": de, "Zh": zh})
     add_progress_screen_strings(strings, challenges)
-    for key, en, de, zh in CLIENT_NOTICE_STRINGS:
+    for key, en, de, zh in CLIENT_NOTICE_STRINGS + MENU_STRINGS:
         strings.append({"Key": key, "En": en, "De": de, "Zh": zh})
     for n, s in enumerate(strings, start=1):
         s["Id"] = n

@@ -122,19 +122,24 @@ def master_canvas_parts():
         button("NextScreenButtonClickableArea", "Retry", at([0.5, 0.5], [0, -220], [600, 120])),
     ])], active=False)
 
-    items = [("CardsButton", "Cards", "IconCards"), ("MissionsButton", "Missions", "IconMissions"),
-             ("TimelineButton", "Timeline", "IconTimeline"), ("TeamsButton", "Teams", "IconTeams"),
-             ("ProfileButton", "Profile", "IconProfile")]
+    items = [("CardsButton", "Cards", "menu_cards", "IconCards"),
+             ("MissionsButton", "Missions", "menu_missions", "IconMissions"),
+             ("TimelineButton", "Timeline", "menu_timeline", "IconTimeline"),
+             ("TeamsButton", "Teams", "menu_teams", "IconTeams"),
+             ("ProfileButton", "Profile", "menu_profile", "IconProfile")]
     width = 1080 / len(items)
     buttons = []
-    for i, (name, label, icon) in enumerate(items):
+    for i, (name, label, key, icon) in enumerate(items):
         color = ACCENT if i == 0 else SECONDARY
         buttons.append(node(name, {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0.5, 0.5],
                                    "anchoredPosition": [width * (i + 0.5), 0], "sizeDelta": [width, 0]},
                             [image("#FFFFFF00", raycast=True), comp("Engine.UI.Button", transition="None")],
                             [node("Icon", at([0.5, 1], [0, -60], [64, 64]), [image(color, "Sprites/" + icon)]),
-                             node("Label", at([0.5, 0], [0, 36], [width - 8, 40]),
-                                  [text(label, 28, color, min_size=20, wrap=False)])]))
+                             node("Label", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
+                                            "offsetMin": [4, 16], "offsetMax": [-4, 56]},
+                                  [text(label, 28, color, min_size=20, wrap=False),
+                                   comp("Zemora.KelvaraApp.Core.Localization.TextLocalization",
+                                        LocalizationKey=key)])]))
     menu = node("BottomNavigationMenu", {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
                                          "anchoredPosition": [0, 0], "sizeDelta": [0, 160]}, [
         comp("Engine.UI.Canvas", overrideSorting=True, sortingOrder=10),
@@ -144,7 +149,11 @@ def master_canvas_parts():
         image(PANEL, raycast=True),
     ], [node("Divider", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
                          "anchoredPosition": [0, 0], "sizeDelta": [0, 2]}, [image(DIVIDER)]),
-        node("Container", full(), [], buttons)])
+        # The buttons share the width, so the one a single-player challenge hides leaves no gap.
+        node("Container", full(), [comp("Engine.UI.HorizontalLayoutGroup", childAlignment="MiddleCenter",
+                                        childControlWidth=True, childControlHeight=True,
+                                        childForceExpandWidth=True, childForceExpandHeight=True)],
+             buttons)])
 
     back = node("ReturnButton", at([0, 1], [48, -96], [96, 96], pivot=[0, 1]), [
         comp("Engine.UI.Canvas", overrideSorting=True, sortingOrder=10),
@@ -235,10 +244,10 @@ def main():
     canvas["children"] = before + others + after
     # The menu's buttons open these screens, once all of them are in the scene.
     screens = ["HandView", "MissionAndQuestView", "TimelineView", "TeamScoreView", "ProfileView"]
-    present = {c.get("name") for c in others}
+    present = {c.get("name") or c.get("prefab", "").rsplit("/", 1)[-1] for c in others}
     if all(name in present for name in screens):
         for child in canvas["children"]:
-            if child["name"] == "BottomNavigationMenu":
+            if child.get("name") == "BottomNavigationMenu":
                 for c in child["components"]:
                     if c["type"] == "TiraloUI.NavigationMenu":
                         c["fields"]["views"] = ["MasterCanvas/" + name for name in screens]
