@@ -1,17 +1,21 @@
 #include "http_server.h"
 
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
 #include "game_service.h"
+#include "push_stream.h"
 
 namespace kelvara::devserver {
 
 namespace {
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool GuidAt(const std::string& s, size_t at) {
     if (at + 36 > s.size()) return false;
@@ -52,9 +56,11 @@ struct HttpServer::Impl {
     LogSink log;
     httplib::Server server;
     std::thread thread;
+    PushStream push;
 };
 
-HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{service, std::move(log), {}, {}}) {
+HttpServer::HttpServer(GameService& service, LogSink log)
+    : impl_(new Impl{service, std::move(log), {}, {}, {}}) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         const auto started = std::chrono::steady_clock::now();
         ApiReply reply;
@@ -71,6 +77,9 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
             reply = {415, R"({"Error":"the body must be application/x-www-form-urlencoded"})"};
         } else {
             reply = impl_->service.Handle(api);
+            // A stored push message that names a player also waits for that player's stream.
+            if (reply.status == 200 && api.method == "GET" && api.path.rfind("push/", 0) == 0)
+                impl_->push.Post(api.path.substr(5));
         }
         res.status = reply.status;
         res.set_content(reply.body, reply.contentType.c_str());
@@ -82,6 +91,37 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
             impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + tail);
         }
     };
+    // The player's push stream: server-sent events, one message per event, held open until the
+    // client goes or the server stops.
+    impl_->server.Get(
+        R"(/api/push/stream/([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}))",
+        [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string guid = req.matches[1];
+            if (impl_->log) impl_->log("GET " + LoggedTarget(req.path, req.target) + " 200 stream");
+            res.set_header("Cache-Control", "no-cache");
+            auto greeted = std::make_shared<bool>(false);
+            res.set_chunked_content_provider(
+                "text/event-stream", [this, guid, greeted](size_t, httplib::DataSink& sink) {
+                    if (!*greeted) {
+                        *greeted = true;
+                        const std::string hello = ": connected\n\n";
+                        return sink.write(hello.data(), hello.size());
+                    }
+                    if (impl_->push.Stopping() || !sink.is_writable()) return false;
+                    auto m = impl_->push.Take(guid, std::chrono::seconds(1));
+                    if (!m) {
+                        // A comment now and then finds a client that has gone.
+                        const std::string ping = ":\n\n";
+                        return !impl_->push.Stopping() && sink.write(ping.data(), ping.size());
+                    }
+                    const std::string event = "id: " + std::to_string(m->id) + "\ndata: " + m->data + "\n\n";
+                    if (!sink.write(event.data(), event.size())) {
+                        impl_->push.Return(guid, std::move(*m));
+                        return false;
+                    }
+                    return true;
+                });
+        });
     impl_->server.Get(R"(/api/(.*))", handler);
     impl_->server.Post(R"(/api/(.*))", handler);
     impl_->server.set_payload_max_length(1 << 20);
@@ -91,18 +131,24 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
         // Answers of the routed handler already carry a body and were logged there.
         if (!res.body.empty()) return;
         res.set_content(R"({"Error":"no such endpoint"})", "application/json");
-        if (impl_->log) impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + " " + std::to_string(res.status));
+        if (impl_->log)
+            impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + " " +
+                       std::to_string(res.status));
     });
 }
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() {
+    Stop();
+}
 
 int HttpServer::Bind(const std::string& host, int port) {
     if (port == 0) return impl_->server.bind_to_any_port(host);
     return impl_->server.bind_to_port(host, port) ? port : -1;
 }
 
-void HttpServer::Run() { impl_->server.listen_after_bind(); }
+void HttpServer::Run() {
+    impl_->server.listen_after_bind();
+}
 
 void HttpServer::Start() {
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
@@ -112,6 +158,7 @@ void HttpServer::Start() {
 }
 
 void HttpServer::Stop() {
+    impl_->push.Shutdown();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -18,6 +18,7 @@
 #include "model/game_state_model.h"
 #include "model/stored_settings_x.h"
 #include "notifications/cloud_push_provider.h"
+#include "notifications/push_notification_controller.h"
 #include "notifications/tutorial_controller.h"
 #include "notifications/tutorial_hints_controller.h"
 #include "object_storage/object_storage_helper.h"
@@ -48,6 +49,13 @@ engine::Task<void> Main::Init() {
     //    ("BottomNavigationMenu") and the loading overlay ("LoadBarCanvas"), then the loading
     //    bar is shown.
     screens::InitMasterCanvas();
+    server::OverlayController::SetLoadingBar(
+        [] {
+            if (auto* bar = screens::UILoadingOverlay::Instance()) bar->ShowLoadBar();
+        },
+        [] {
+            if (auto* bar = screens::UILoadingOverlay::Instance()) bar->HideLoadBar();
+        });
 
     // 3. The context's object (and the connectivity watch on "Configuration/CheckInternet").
     engine::SceneObject* appContext = scene().Find("AppContext", true);
@@ -95,6 +103,9 @@ engine::Task<void> Main::Init() {
 
 engine::Task<void> Main::Init3rdPartyPlugins() {
     co_await KelvaraAppContext::Instance()->CloudPush().Init();
+    // The hosted push service, when the scene has its controller.
+    if (auto* object = scene().Find("Configuration/PushNotificationController", true))
+        if (auto* push = object->GetComponent<notifications::PushNotificationController>()) push->Init();
     KelvaraAppContext::Instance()->AudioProvider().Initialize();
     // The card-play timer ticks on the slow update.
     engine::Timing::Instance().SetSlowUpdateInterval(1.0f);

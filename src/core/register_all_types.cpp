@@ -1,13 +1,13 @@
-#include "core/register_core_types.h"
-
 #include "audio/audio_provider.h"
 #include "card_play/base_card.h"
 #include "card_play/card_play_view.h"
 #include "card_play/hand_view.h"
+#include "core/register_core_types.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/type_registry.h"
 #include "engine/ui/ui_types.h"
 #include "localization/localization_provider.h"
+#include "notifications/push_notification_controller.h"
 #include "notifications/tutorial_controller.h"
 #include "object_storage/object_storage_helper.h"
 #include "screens/onboarding_services.h"
@@ -31,6 +31,8 @@ void RegisterAllTypes() {
     card_play::RegisterHandViewTypes();
     card_play::RegisterCardPlayScreenTypes();
     notifications::RegisterTutorialTypes();
+    engine::TypeRegistry::Instance().RegisterComponent<notifications::PushNotificationController>(
+        notifications::PushNotificationController::kFullTypeName);
 }
 
 }  // namespace kelvara::core
