@@ -75,7 +75,7 @@ PushCommandTargets DefaultTargets() {
         std::string id = n.notificationId;
         notifications->ShowNotification(
             NotificationController::NotificationType::PopUp,
-            PopUpNotificationInfo(true, n.title, n.body, {}, {}, {}, {}, {},
+            PopUpNotificationInfo(true, n.title, n.body, {}, {}, NotificationController::kOkayLabelKey, {}, {},
                                   [id] {
                                       if (auto* s = PushNotificationController::Instance())
                                           if (s->Service()) s->Service()->Open(id);
