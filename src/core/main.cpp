@@ -5,12 +5,15 @@
 #include "audio/audio_provider.h"
 #include "core/app_context.h"
 #include "core/config.h"
+#include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "engine/services/app_info.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/time.h"
 #include "engine/time/timing.h"
+#include "engine/ui/selectable.h"
 #include "localization/localization_provider.h"
 #include "localization/text_binding.h"
 #include "model/file_system_user_data_storage.h"
@@ -117,6 +120,25 @@ void Main::ReloadData() {
     if (!context) return;
     if (!context->LocalizationManager().IsReady()) context->LoadLocalization([](bool) {}).Forget();
     if (!context->DataProvider().IsReady()) context->DataProvider().Reload();
+}
+
+void Main::Update() {
+    if (!started_ || !engine::Application::isDeveloperBuild()) return;
+    if (!engine::Input::GetKeyDown(engine::KeyCode::F12)) return;
+    auto* panel = scene().Find("MainCanvas/PauseMenu", true);
+    if (panel && panel->activeSelf()) {
+        KelvaraAppContext::Instance()->DataProvider().ShowPauseMenu(false);
+        return;
+    }
+    ShowPauseMenu();
+    if (panel)
+        if (auto* close = panel->Find("Content/CloseButton"))
+            if (auto* button = close->GetComponent<engine::Button>()) {
+                button->onClick.RemoveAll();
+                button->onClick.Add([] {
+                    if (auto* c = KelvaraAppContext::Instance()) c->DataProvider().ShowPauseMenu(false);
+                });
+            }
 }
 
 void Main::ShowPauseMenu() {

@@ -17,6 +17,7 @@
 #include "model/game_state_model.h"
 #include "notifications/notification_controller.h"
 #include "screens/views_controller.h"
+#include "server/connectivity.h"
 #include "server/metric_events.h"
 
 namespace kelvara::notifications {
@@ -75,7 +76,8 @@ PushCommandTargets DefaultTargets() {
         std::string id = n.notificationId;
         notifications->ShowNotification(
             NotificationController::NotificationType::PopUp,
-            PopUpNotificationInfo(true, n.title, n.body, {}, {}, NotificationController::kOkayLabelKey, {}, {},
+            PopUpNotificationInfo(true, n.title, n.body, {}, {}, NotificationController::kOkayLabelKey, {},
+                                  {},
                                   [id] {
                                       if (auto* s = PushNotificationController::Instance())
                                           if (s->Service()) s->Service()->Open(id);
@@ -137,6 +139,12 @@ void PushNotificationController::Init() {
         playerIdText_ = id ? id->GetComponent<engine::Text>() : nullptr;
         auto* description = dialog->Find("Content/Scroll View/Viewport/Content/PushDescriptionTxt");
         descriptionText_ = description ? description->GetComponent<engine::Text>() : nullptr;
+        if (auto* title = dialog->Find("Content/TitleTxt"))
+            SetText(title->GetComponent<engine::Text>(),
+                    server::LocalizedTextOr("push_dialog_title", "Push notifications"));
+        if (auto* label = dialog->Find("Content/CloseButton/Label"))
+            SetText(label->GetComponent<engine::Text>(),
+                    server::LocalizedTextOr("push_dialog_close", "Close"));
         if (auto* close = dialog->Find("Content/CloseButton"))
             if (auto* button = close->GetComponent<engine::Button>())
                 button->onClick.Add([this] {
