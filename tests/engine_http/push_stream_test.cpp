@@ -163,31 +163,36 @@ TEST_F(PushStreamTest, BackendReadsEventsAndReconnectsAfterTheBackoffOnEngineTim
     backend.Stop();
 }
 
-TEST_F(PushStreamTest, RefusedConnectionsBackOffFurtherEachTime) {
-    const int port = kelvara::testing::UnusedPort();
-    SsePushBackend backend([] { return std::string("0e1f5c1a-4a3b-4c2d-8e9f-0a1b2c3d4e5f"); },
-                           [port] { return "http://127.0.0.1:" + std::to_string(port) + "/api/"; });
-    backend.Backoff() = ReconnectBackoff(1.0, 4.0);
-    backend.StartInit("app", {}, {});
-    // Attempts at 0, then after 1, 2, 4, 4 s of engine time.
-    std::vector<float> attemptsAt;
-    float now = 0;
-    int seen = 0;
-    for (int frame = 0; frame < 130; ++frame) {
-        HttpTransport::Shared().WaitForTransfers(0.2);  // a refused connect ends at once
-        HttpTransport::Shared().Pump();
-        if (backend.Connects() != seen) {
-            seen = backend.Connects();
-            attemptsAt.push_back(now);
+TEST_F(PushStreamTest, RefusedConnectionsAndErrorAnswersBackOffFurtherEachTime) {
+    kelvara::testing::RecordingServer notFound;  // answers 404, with a body, to everything
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(kelvara::testing::UnusedPort()) + "/api/";
+    for (const std::string& base : {refused, notFound.Url() + "api/"}) {
+        Timing::Instance().Reset();
+        SsePushBackend backend([] { return std::string("0e1f5c1a-4a3b-4c2d-8e9f-0a1b2c3d4e5f"); },
+                               [base] { return base; });
+        backend.Backoff() = ReconnectBackoff(1.0, 4.0);
+        backend.StartInit("app", {}, {});
+        // Attempts at 0, then after 1, 2, 4, 4 s of engine time.
+        std::vector<float> attemptsAt;
+        float now = 0;
+        int seen = 0;
+        for (int frame = 0; frame < 130; ++frame) {
+            // Each attempt ends before the next frame, so the timing is exact.
+            PumpUntil([&] { return HttpTransport::Shared().Active() == 0; }, std::chrono::milliseconds(2000));
+            if (backend.Connects() != seen) {
+                seen = backend.Connects();
+                attemptsAt.push_back(now);
+            }
+            FrameLoop::Instance().RunFrame(0.1f);
+            now += 0.1f;
         }
-        FrameLoop::Instance().RunFrame(0.1f);
-        now += 0.1f;
-        // A refused attempt must have ended before the next frame for the timing to be exact.
-        PumpUntil([&] { return HttpTransport::Shared().Active() == 0; }, std::chrono::milliseconds(2000));
+        ASSERT_GE(attemptsAt.size(), 5u) << base;
+        const float expected[] = {0, 1, 3, 7, 11};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(attemptsAt[i], expected[i], 0.25f) << base << " attempt " << i;
+        backend.Stop();
     }
-    ASSERT_GE(attemptsAt.size(), 5u);
-    const float expected[] = {0, 1, 3, 7, 11};
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(attemptsAt[i], expected[i], 0.25f) << "attempt " << i;
 }
 
 }  // namespace

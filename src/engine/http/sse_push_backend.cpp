@@ -101,8 +101,12 @@ void SsePushBackend::Connect() {
             if (!self) return;
             SsePushBackend& me = **self;
             me.transfer_ = 0;
+            const bool served = me.connected_ && response.kind != HttpResultKind::HttpError;
             me.connected_ = false;
             if (response.kind == HttpResultKind::Canceled || !me.started_) return;
+            // A stream that served events starts the back-off over; refusals and error answers
+            // (whose bodies also arrive as pieces) keep it growing.
+            if (served) me.backoff_.Reset();
             const double wait = me.backoff_.Next();
             // A dropped stream is normal (the server restarts, the network goes away): information only.
             Log::Info("Push stream closed (" + response.ErrorText() + "), again in " +
@@ -116,7 +120,6 @@ void SsePushBackend::Feed(std::string_view bytes) {
     if (!connected_) {
         // The server answers with a comment at once, so the first bytes mean the stream is up.
         connected_ = true;
-        backoff_.Reset();
         Verbose("Push stream: connected");
     }
     buffer_.append(bytes);
