@@ -1,5 +1,7 @@
 #include "server/connectivity.h"
 
+#include <utility>
+
 #include "core/app_context.h"
 #include "core/config.h"
 #include "engine/http/http_client.h"
@@ -162,6 +164,11 @@ void CheckInternet::Connected(bool isConnected) {
         engine::Timing::Instance().KillRoutine(repeat_);
         // The player goes on once the network answers again.
         if (auto* overlay = OverlayController::Instance()) overlay->HideNoInternetDialog();
+        // Texts that could not be loaded while the network was away are loaded now.
+        if (std::exchange(hadFailures_, false))
+            if (auto* context = core::KelvaraAppContext::Instance())
+                if (context->HasLocalizationManager() && !context->LocalizationManager().IsReady())
+                    context->LoadLocalization([](bool) {}).Forget();
         if (onConnected) {
             onConnected();
         } else if (auto* version = VersionController::Instance()) {
@@ -170,6 +177,7 @@ void CheckInternet::Connected(bool isConnected) {
         }
     } else {
         ++tries;
+        hadFailures_ = true;
         if (tries == s.TriesMax) {
             if (auto* overlay = OverlayController::Instance()) overlay->ShowNoInternetDialog();
             engine::Timing::Instance().KillRoutine(repeat_);

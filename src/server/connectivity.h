@@ -78,6 +78,7 @@ private:
     core::InternetConnectionConfigModel* settings_ = nullptr;
     engine::RoutineHandle repeat_;
     bool isDev_ = false;
+    bool hadFailures_ = false;
 };
 
 }  // namespace kelvara::server
