@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     app.add_option("--storage-bucket", storage.bucket, "bucket of the object store")->capture_default_str();
     app.add_option("--storage-region", storage.region, "signing region of the object store")->capture_default_str();
     std::string appVersion = KELVARA_VERSION;
-    app.add_option("--app-version", appVersion, "the version the version endpoint answers")->capture_default_str();
+    app.add_option("--app-version", appVersion, "the version the version endpoint answers")
+        ->capture_default_str();
     app.add_flag("--no-seed", noSeed, "do not upload the demo images even when --storage-url is given");
     app.add_flag("--list-codes", listCodes, "print the content's challenge codes and what they join, then exit");
     app.footer("The object store keys come from KELVARA_S3_ACCESS_KEY and KELVARA_S3_SECRET_KEY.");
