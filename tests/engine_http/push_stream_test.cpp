@@ -109,11 +109,9 @@ TEST_F(PushStreamTest, AStreamingTransferDoesNotHoldTheClockAndDeliversPiecesAsT
     bool ended = false;
     HttpRequestMessage request;
     request.uri = server_.Base() + "push/stream/x";
-    request.streaming = true;
-    request.onData = [&](std::string_view piece) { got.append(piece); };
     auto& transport = HttpTransport::Shared();
-    transport.Start(
-        std::move(request),
+    transport.StartStream(
+        std::move(request), [&](std::string_view piece) { got.append(piece); },
         [&](HttpResponse r) {
             ended = true;
             EXPECT_TRUE(r.body.empty());  // the pieces went to onData

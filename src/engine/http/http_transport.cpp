@@ -64,6 +64,8 @@ struct HttpTransport::Impl {
         HttpResponse response;
         Completion completion;
         bool canceled = false;
+        bool streaming = false;
+        DataHandler onData;
         bool done = false;  // curl has finished it; the completion is still owed
         CURLcode result = CURLE_OK;
     };
@@ -94,7 +96,7 @@ struct HttpTransport::Impl {
     int HoldingTime() const {
         int n = 0;
         for (const auto& [id, t] : transfers)
-            if (!t->done && !t->request.streaming) ++n;
+            if (!t->done && !t->streaming) ++n;
         return n;
     }
 
@@ -167,6 +169,15 @@ HttpTransport::~HttpTransport() {
 
 HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Completion completion) {
     return Start(std::move(request), std::move(completion), impl_->defaults);
+}
+
+HttpTransport::TransferId HttpTransport::StartStream(HttpRequestMessage request, DataHandler onData,
+                                                     Completion completion, const HttpTimeouts& timeouts) {
+    TransferId id = Start(std::move(request), std::move(completion), timeouts);
+    auto& t = *impl_->transfers.at(id);
+    t.streaming = true;
+    t.onData = std::move(onData);
+    return id;
 }
 
 HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Completion completion,
@@ -245,8 +256,7 @@ int HttpTransport::Pump() {
         curl_multi_perform(impl_->multi, &running);
         impl_->CollectFinished();
         for (auto& [id, t] : impl_->transfers)
-            if (t->request.onData && !t->response.body.empty())
-                pieces.emplace_back(id, std::move(t->response.body));
+            if (t->onData && !t->response.body.empty()) pieces.emplace_back(id, std::move(t->response.body));
         for (TransferId id : std::exchange(impl_->finished, {})) {
             auto node = impl_->transfers.extract(id);
             if (node.empty()) continue;
@@ -260,11 +270,11 @@ int HttpTransport::Pump() {
     for (auto& [id, piece] : pieces) {
         auto it = impl_->transfers.find(id);
         if (it != impl_->transfers.end()) {
-            it->second->request.onData(piece);
+            it->second->onData(piece);
             continue;
         }
         for (auto& t : done)
-            if (t->id == id && t->request.onData) t->request.onData(piece);
+            if (t->id == id && t->onData) t->onData(piece);
     }
     for (auto& t : done)
         if (t->completion) t->completion(std::move(t->response));

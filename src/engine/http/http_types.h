@@ -1,7 +1,6 @@
 #pragma once
 // Plain request and response messages shared by WebRequest, HttpClient and the transport.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,12 +15,6 @@ struct HttpRequestMessage {
     std::string uri;  // absolute
     HttpHeaders headers;
     std::string body;  // bytes, sent as they are
-    // A long-lived stream (server-sent events): WaitForTransfers does not wait for it, so a run on
-    // virtual time goes on while it stays open.
-    bool streaming = false;
-    // When set, each piece of the answer's body goes here from Pump (main thread) as it arrives,
-    // and the response's body stays empty.
-    std::function<void(std::string_view)> onData;
 };
 
 // How a transfer ended. Connection failures and HTTP error statuses are different things to

@@ -82,11 +82,7 @@ void SsePushBackend::Connect() {
     request.uri = (apiBaseUrl_ ? apiBaseUrl_() : std::string()) + "push/stream/" + user;
     request.headers = {{"Accept", "text/event-stream"}, {"Cache-Control", "no-cache"}};
     if (!lastEventId_.empty()) request.headers.emplace_back("Last-Event-ID", lastEventId_);
-    request.streaming = true;
     std::weak_ptr<SsePushBackend*> weak = self_;
-    request.onData = [weak](std::string_view piece) {
-        if (auto self = weak.lock()) (*self)->Feed(piece);
-    };
     streamUser_ = user;
     buffer_.clear();
     eventData_.clear();
@@ -94,8 +90,11 @@ void SsePushBackend::Connect() {
     hasData_ = false;
     ++connects_;
     Verbose("Push stream: connecting");
-    transfer_ = transport_->Start(
+    transfer_ = transport_->StartStream(
         std::move(request),
+        [weak](std::string_view piece) {
+            if (auto self = weak.lock()) (*self)->Feed(piece);
+        },
         [weak](HttpResponse response) {
             auto self = weak.lock();
             if (!self) return;
