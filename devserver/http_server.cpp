@@ -97,11 +97,12 @@ HttpServer::HttpServer(GameService& service, LogSink log)
         R"(/api/push/stream/([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}))",
         [this](const httplib::Request& req, httplib::Response& res) {
             const std::string guid = req.matches[1];
-            if (impl_->log) impl_->log("GET " + LoggedTarget(req.path, req.target) + " 200 stream");
+            const std::string target = LoggedTarget(req.path, req.target);
+            if (impl_->log) impl_->log("GET " + target + " 200 stream");
             res.set_header("Cache-Control", "no-cache");
             auto greeted = std::make_shared<bool>(false);
             res.set_chunked_content_provider(
-                "text/event-stream", [this, guid, greeted](size_t, httplib::DataSink& sink) {
+                "text/event-stream", [this, guid, target, greeted](size_t, httplib::DataSink& sink) {
                     if (!*greeted) {
                         *greeted = true;
                         const std::string hello = ": connected\n\n";
@@ -119,6 +120,8 @@ HttpServer::HttpServer(GameService& service, LogSink log)
                         impl_->push.Return(guid, std::move(*m));
                         return false;
                     }
+                    if (impl_->log)
+                        impl_->log("push delivered: event " + std::to_string(m->id) + " on " + target);
                     return true;
                 });
         });

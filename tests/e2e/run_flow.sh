@@ -54,7 +54,11 @@ stop_server() {
 start_server
 
 # A push message for the player of this installation, as the game's back office would send it.
+# It holds the client until the server has written it to the player's open stream, so the client
+# reads it on its next frame whatever the speed of the machine.
 post_push() {
+  local before
+  before="$(grep -c 'push delivered' "$work/devserver.log" || true)"
   python3 - "$1" "$work/data" "$port" <<'PY'
 import glob, json, sys, urllib.parse, urllib.request
 message_file, data, port = sys.argv[1:]
@@ -66,6 +70,11 @@ message["UserGuid"] = guid
 segment = urllib.parse.quote(json.dumps(message), safe="")
 urllib.request.urlopen("http://127.0.0.1:%s/api/push/%s" % (port, segment)).read()
 PY
+  for _ in $(seq 1 1500); do
+    [ "$(grep -c 'push delivered' "$work/devserver.log" || true)" -gt "$before" ] && return 0
+    sleep 0.01
+  done
+  log "push message $1 was not delivered to an open stream"
 }
 
 # Photos the flows take stay with the flow, out of the pictures folder of whoever runs it.
