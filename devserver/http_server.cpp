@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "game_service.h"
+#include "push_stream.h"
 
 namespace kelvara::devserver {
 
@@ -57,6 +59,7 @@ struct HttpServer::Impl {
     httplib::Server server;
     std::thread thread;
     int listener = -1;  // the listening socket, once bound
+    PushStream push;
 };
 
 HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{service, std::move(log), {}, {}}) {
@@ -80,6 +83,9 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
             reply = {415, R"({"Error":"the body must be application/x-www-form-urlencoded"})"};
         } else {
             reply = impl_->service.Handle(api);
+            // A stored push message that names a player also waits for that player's stream.
+            if (reply.status == 200 && api.method == "GET" && api.path.rfind("push/", 0) == 0)
+                impl_->push.Post(api.path.substr(5));
         }
         res.status = reply.status;
         const size_t bytes = reply.body.size();
@@ -93,6 +99,40 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
             impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + tail);
         }
     };
+    // The player's push stream: server-sent events, one message per event, held open until the
+    // client goes or the server stops.
+    impl_->server.Get(
+        R"(/api/push/stream/([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}))",
+        [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string guid = req.matches[1];
+            const std::string target = LoggedTarget(req.path, req.target);
+            if (impl_->log) impl_->log("GET " + target + " 200 stream");
+            res.set_header("Cache-Control", "no-cache");
+            auto greeted = std::make_shared<bool>(false);
+            res.set_chunked_content_provider(
+                "text/event-stream", [this, guid, target, greeted](size_t, httplib::DataSink& sink) {
+                    if (!*greeted) {
+                        *greeted = true;
+                        const std::string hello = ": connected\n\n";
+                        return sink.write(hello.data(), hello.size());
+                    }
+                    if (impl_->push.Stopping() || !sink.is_writable()) return false;
+                    auto m = impl_->push.Take(guid, std::chrono::seconds(1));
+                    if (!m) {
+                        // A comment now and then finds a client that has gone.
+                        const std::string ping = ":\n\n";
+                        return !impl_->push.Stopping() && sink.write(ping.data(), ping.size());
+                    }
+                    const std::string event = "id: " + std::to_string(m->id) + "\ndata: " + m->data + "\n\n";
+                    if (!sink.write(event.data(), event.size())) {
+                        impl_->push.Return(guid, std::move(*m));
+                        return false;
+                    }
+                    if (impl_->log)
+                        impl_->log("push delivered: event " + std::to_string(m->id) + " on " + target);
+                    return true;
+                });
+        });
     impl_->server.Get(R"(/api/(.*))", handler);
     impl_->server.Post(R"(/api/(.*))", handler);
     impl_->server.set_payload_max_length(1 << 20);
@@ -107,11 +147,15 @@ HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{servi
         // Answers of the routed handler already carry a body and were logged there.
         if (!res.body.empty()) return;
         res.set_content(R"({"Error":"no such endpoint"})", "application/json");
-        if (impl_->log) impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + " " + std::to_string(res.status));
+        if (impl_->log)
+            impl_->log(req.method + " " + LoggedTarget(req.path, req.target) + " " +
+                       std::to_string(res.status));
     });
 }
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() {
+    Stop();
+}
 
 int HttpServer::Bind(const std::string& host, int port) {
     const int bound = port == 0                                ? impl_->server.bind_to_any_port(host)
@@ -123,7 +167,9 @@ int HttpServer::Bind(const std::string& host, int port) {
     return bound;
 }
 
-void HttpServer::Run() { impl_->server.listen_after_bind(); }
+void HttpServer::Run() {
+    impl_->server.listen_after_bind();
+}
 
 void HttpServer::Start() {
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
@@ -133,6 +179,7 @@ void HttpServer::Start() {
 }
 
 void HttpServer::Stop() {
+    impl_->push.Shutdown();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

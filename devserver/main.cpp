@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
     app.add_option("--storage-url", storage.url, "object store to seed with the demo images, e.g. http://127.0.0.1:4569");
     app.add_option("--storage-bucket", storage.bucket, "bucket of the object store")->capture_default_str();
     app.add_option("--storage-region", storage.region, "signing region of the object store")->capture_default_str();
+    std::string appVersion = KELVARA_VERSION;
+    app.add_option("--app-version", appVersion, "the version the version endpoint answers")
+        ->capture_default_str();
     app.add_flag("--no-seed", noSeed, "do not upload the demo images even when --storage-url is given");
     app.add_flag("--list-codes", listCodes, "print the content's challenge codes and what they join, then exit");
     app.footer("The object store keys come from KELVARA_S3_ACCESS_KEY and KELVARA_S3_SECRET_KEY.");
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
         GameService::Options options;
         options.databasePath = dbPath;
-        options.appVersion = KELVARA_VERSION;
+        options.appVersion = appVersion;
         service = std::make_unique<GameService>(std::move(content), options);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

@@ -12,6 +12,7 @@
 #include "model/game_data.h"
 #include "model/game_state_model.h"
 #include "object_storage/object_storage_helper.h"
+#include "server/connectivity.h"
 #include "server/data_provider.h"
 #include "server/metric_events.h"
 
@@ -85,6 +86,9 @@ NewBackendDataProvider::NewBackendDataProvider() {
     context_.apiBaseUrl = [] { return Context().Config().BackendConnection().WebApiBaseUrl; };
     context_.pushAppId = [] { return core::Config::PushNotifications().AppId; };
     context_.pushEmail = [] { return core::Config::PushNotifications().Email; };
+    context_.hideErrorDialog = [] {
+        if (auto* overlay = OverlayController::Instance()) overlay->HideErrorDialog();
+    };
 }
 
 KelvaraAnalytics::KelvaraAnalytics()

@@ -5,12 +5,15 @@
 #include "audio/audio_provider.h"
 #include "core/app_context.h"
 #include "core/config.h"
+#include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "engine/services/app_info.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/time.h"
 #include "engine/time/timing.h"
+#include "engine/ui/selectable.h"
 #include "localization/localization_provider.h"
 #include "localization/text_binding.h"
 #include "model/file_system_user_data_storage.h"
@@ -18,6 +21,7 @@
 #include "model/game_state_model.h"
 #include "model/stored_settings_x.h"
 #include "notifications/cloud_push_provider.h"
+#include "notifications/push_notification_controller.h"
 #include "notifications/tutorial_controller.h"
 #include "notifications/tutorial_hints_controller.h"
 #include "object_storage/object_storage_helper.h"
@@ -48,6 +52,13 @@ engine::Task<void> Main::Init() {
     //    ("BottomNavigationMenu") and the loading overlay ("LoadBarCanvas"), then the loading
     //    bar is shown.
     screens::InitMasterCanvas();
+    server::OverlayController::SetLoadingBar(
+        [] {
+            if (auto* bar = screens::UILoadingOverlay::Instance()) bar->ShowLoadBar();
+        },
+        [] {
+            if (auto* bar = screens::UILoadingOverlay::Instance()) bar->HideLoadBar();
+        });
 
     // 3. The context's object (and the connectivity watch on "Configuration/CheckInternet").
     engine::SceneObject* appContext = scene().Find("AppContext", true);
@@ -95,6 +106,9 @@ engine::Task<void> Main::Init() {
 
 engine::Task<void> Main::Init3rdPartyPlugins() {
     co_await KelvaraAppContext::Instance()->CloudPush().Init();
+    // The hosted push service, when the scene has its controller.
+    if (auto* object = scene().Find("Configuration/PushNotificationController", true))
+        if (auto* push = object->GetComponent<notifications::PushNotificationController>()) push->Init();
     KelvaraAppContext::Instance()->AudioProvider().Initialize();
     // The card-play timer ticks on the slow update.
     engine::Timing::Instance().SetSlowUpdateInterval(1.0f);
@@ -106,6 +120,25 @@ void Main::ReloadData() {
     if (!context) return;
     if (!context->LocalizationManager().IsReady()) context->LoadLocalization([](bool) {}).Forget();
     if (!context->DataProvider().IsReady()) context->DataProvider().Reload();
+}
+
+void Main::Update() {
+    if (!started_ || !engine::Application::isDeveloperBuild()) return;
+    if (!engine::Input::GetKeyDown(engine::KeyCode::F12)) return;
+    auto* panel = scene().Find("MainCanvas/PauseMenu", true);
+    if (panel && panel->activeSelf()) {
+        KelvaraAppContext::Instance()->DataProvider().ShowPauseMenu(false);
+        return;
+    }
+    ShowPauseMenu();
+    if (panel)
+        if (auto* close = panel->Find("Content/CloseButton"))
+            if (auto* button = close->GetComponent<engine::Button>()) {
+                button->onClick.RemoveAll();
+                button->onClick.Add([] {
+                    if (auto* c = KelvaraAppContext::Instance()) c->DataProvider().ShowPauseMenu(false);
+                });
+            }
 }
 
 void Main::ShowPauseMenu() {

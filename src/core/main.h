@@ -31,6 +31,8 @@ public:
 
 protected:
     void Start() override;
+    // F12 toggles the developer panel, in development builds only.
+    void Update() override;
 
 private:
     engine::Handle<engine::SceneObject> appContext_;

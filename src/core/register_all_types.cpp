@@ -7,6 +7,7 @@
 #include "engine/scene/type_registry.h"
 #include "engine/ui/ui_types.h"
 #include "localization/localization_provider.h"
+#include "notifications/push_notification_controller.h"
 #include "notifications/tutorial_controller.h"
 #include "object_storage/object_storage_helper.h"
 #include "screens/onboarding_services.h"
@@ -32,6 +33,8 @@ void RegisterAllTypes() {
     card_play::RegisterHandViewTypes();
     card_play::RegisterCardPlayScreenTypes();
     notifications::RegisterTutorialTypes();
+    engine::TypeRegistry::Instance().RegisterComponent<notifications::PushNotificationController>(
+        notifications::PushNotificationController::kFullTypeName);
 }
 
 }  // namespace kelvara::core

@@ -6,6 +6,7 @@
 #include "engine/ui/text.h"
 #include "screens/ui_loading_overlay.h"
 #include "screens/views_controller.h"
+#include "server/connectivity.h"
 
 namespace kelvara::screens {
 
@@ -21,7 +22,14 @@ void ReconnectView::Init() {
 void ReconnectView::Activate() {
     BaseView::Activate();
     engine::Log::Info("Showing Reconnect View");
-    if (description_) description_->SetText(kDescription);
+    if (description_) description_->SetText(server::LocalizedTextOr("reconnect_description", kDescription));
+    engine::SceneObject& self = CachedSceneObject();
+    if (auto* o = self.Find("Content/TitleTxt"))
+        if (auto* t = o->GetComponent<engine::Text>())
+            t->SetText(server::LocalizedTextOr("reconnect_title", "Connection lost"));
+    if (auto* o = self.Find("Content/NextScreenButtonClickableArea/Label"))
+        if (auto* t = o->GetComponent<engine::Text>())
+            t->SetText(server::LocalizedTextOr("reconnect_retry", "Retry"));
 }
 
 engine::Task<> ReconnectView::Retry() {
@@ -53,10 +61,11 @@ engine::Task<> ReconnectView::Retry() {
             if (auto* views = ViewsController::Current()) views->ActivateByTypeName("HandView");
             break;
         case server::ResponseStatus::CONNECTION_ERROR:
-            if (description_) description_->SetText(kNoConnection);
+            if (description_)
+                description_->SetText(server::LocalizedTextOr("reconnect_no_connection", kNoConnection));
             break;
         case server::ResponseStatus::API_VERSION_MISMATCH:
-            if (description_) description_->SetText(kUpdate);
+            if (description_) description_->SetText(server::LocalizedTextOr("reconnect_update", kUpdate));
             break;
         default:
             break;

@@ -1,5 +1,8 @@
 #include "server/connectivity.h"
 
+#include <utility>
+
+#include "core/app_context.h"
 #include "core/config.h"
 #include "engine/http/http_client.h"
 #include "engine/scene/fields.h"
@@ -8,6 +11,8 @@
 #include "engine/services/log.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "localization/localization_provider.h"
+#include "server/version_controller.h"
 
 namespace kelvara::server {
 namespace {
@@ -20,12 +25,31 @@ engine::SceneObject* MasterCanvasChild(const std::string& path) {
     auto* canvas = scene ? scene->Find("MasterCanvas", true) : nullptr;
     return canvas ? canvas->Find(path) : nullptr;
 }
+void SetChildText(engine::SceneObject* dialog, const char* path, const std::string& value) {
+    auto* object = dialog ? dialog->Find(path) : nullptr;
+    if (auto* text = object ? object->GetComponent<engine::Text>() : nullptr)
+        text->SetText(value);
+    else if (auto* inner = object ? object->GetComponentInChildren<engine::Text>(true) : nullptr)
+        inner->SetText(value);
+}
 }  // namespace
 
-OverlayController::OverlayController() { s_overlay = engine::Handle<OverlayController>(this); }
+std::string LocalizedTextOr(const std::string& key, const std::string& english) {
+    auto* context = core::KelvaraAppContext::Instance();
+    if (!context || !context->HasLocalizationManager()) return english;
+    std::string text = context->LocalizationManager().GetLocalizedText(key);
+    if (text.empty() || text == key + "***") return english;
+    return text;
+}
+
+OverlayController::OverlayController() {
+    s_overlay = engine::Handle<OverlayController>(this);
+}
 OverlayController::~OverlayController() = default;
 
-OverlayController* OverlayController::Instance() { return s_overlay.Get(); }
+OverlayController* OverlayController::Instance() {
+    return s_overlay.Get();
+}
 
 void OverlayController::SetLoadingBar(std::function<void()> show, std::function<void()> hide) {
     s_showBar = std::move(show);
@@ -37,7 +61,8 @@ void OverlayController::LoadFields(const engine::Fields& fields) {
     if (auto ref = fields.GetRef("_noInternetDialog")) _noInternetDialog = ref;
 }
 
-engine::SceneObject* OverlayController::Dialog(engine::Handle<engine::SceneObject>& dialog, const char* path) {
+engine::SceneObject* OverlayController::Dialog(engine::Handle<engine::SceneObject>& dialog,
+                                               const char* path) {
     if (!dialog.Get()) dialog = engine::Handle<engine::SceneObject>(MasterCanvasChild(path));
     return dialog.Get();
 }
@@ -54,8 +79,10 @@ void OverlayController::ShowErrorDialog(const std::string& error) {
     auto* dialog = Dialog(_errorDialog, "OverlayCanvas/ErrorDialog");
     if (!dialog) return;
     dialog->SetActive(true);
-    if (auto* textObject = dialog->Find("Content/ErrorDescriptionTxt"))
-        if (auto* text = textObject->GetComponent<engine::Text>()) text->SetText(error);
+    SetChildText(dialog, "Content/ErrorTitleTxt", LocalizedTextOr("error_dialog_title", "Error"));
+    SetChildText(dialog, "Content/NextScreenButtonClickableArea/Label",
+                 LocalizedTextOr("error_dialog_button", "OK"));
+    SetChildText(dialog, "Content/ErrorDescriptionTxt", error);
 }
 
 void OverlayController::HideErrorDialog() {
@@ -65,7 +92,13 @@ void OverlayController::HideErrorDialog() {
 void OverlayController::ShowNoInternetDialog() {
     auto* dialog = Dialog(_noInternetDialog, "OverlayCanvas/NoInternetDialog");
     engine::Log::Info("ShowNoInternetDialog: " + (dialog ? dialog->Path() : std::string("none")));
-    if (dialog) dialog->SetActive(true);
+    if (!dialog) return;
+    SetChildText(dialog, "Content/ErrorTitleTxt", LocalizedTextOr("no_internet_title", "No internet"));
+    SetChildText(dialog, "Content/ErrorDescriptionTxt",
+                 LocalizedTextOr("no_internet_description", "Please check your connection and try again."));
+    SetChildText(dialog, "Content/NextScreenButtonClickableArea/Label",
+                 LocalizedTextOr("no_internet_button", "Try again"));
+    dialog->SetActive(true);
 }
 
 void OverlayController::HideNoInternetDialog() {
@@ -75,7 +108,9 @@ void OverlayController::HideNoInternetDialog() {
 CheckInternet::CheckInternet() = default;
 CheckInternet::~CheckInternet() = default;
 
-CheckInternet* CheckInternet::Instance() { return s_check.Get(); }
+CheckInternet* CheckInternet::Instance() {
+    return s_check.Get();
+}
 
 core::InternetConnectionConfigModel& CheckInternet::Settings() {
     return settings_ ? *settings_ : core::Config::InternetConnection();
@@ -98,8 +133,8 @@ void CheckInternet::Restart() {
     tries = 0;
     engine::Timing::Instance().KillRoutine(repeat_);
     if (s.EnableRepeatTimerOnStart) {
-        repeat_ = engine::Timing::Instance().CallRepeating([this] { CheckConnection(); }, s.StartTime, s.RepeatTime,
-                                                           this);
+        repeat_ = engine::Timing::Instance().CallRepeating([this] { CheckConnection(); }, s.StartTime,
+                                                           s.RepeatTime, this);
     } else {
         CheckConnection();
     }
@@ -127,9 +162,22 @@ void CheckInternet::Connected(bool isConnected) {
         tries = 0;
         s.HasConnection = true;
         engine::Timing::Instance().KillRoutine(repeat_);
-        if (onConnected) onConnected();
+        // The player goes on once the network answers again.
+        if (auto* overlay = OverlayController::Instance()) overlay->HideNoInternetDialog();
+        // Texts that could not be loaded while the network was away are loaded now.
+        if (std::exchange(hadFailures_, false))
+            if (auto* context = core::KelvaraAppContext::Instance())
+                if (context->HasLocalizationManager() && !context->LocalizationManager().IsReady())
+                    context->LoadLocalization([](bool) {}).Forget();
+        if (onConnected) {
+            onConnected();
+        } else if (auto* version = VersionController::Instance()) {
+            version->OnConnected();
+            version->NextScene();
+        }
     } else {
         ++tries;
+        hadFailures_ = true;
         if (tries == s.TriesMax) {
             if (auto* overlay = OverlayController::Instance()) overlay->ShowNoInternetDialog();
             engine::Timing::Instance().KillRoutine(repeat_);
@@ -138,6 +186,8 @@ void CheckInternet::Connected(bool isConnected) {
     inProgress = false;
 }
 
-void CheckInternet::OnDestroy() { engine::Timing::Instance().KillRoutines(this); }
+void CheckInternet::OnDestroy() {
+    engine::Timing::Instance().KillRoutines(this);
+}
 
 }  // namespace kelvara::server

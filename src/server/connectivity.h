@@ -16,6 +16,9 @@ class SceneObject;
 
 namespace kelvara::server {
 
+// The player's text for `key`, or `english` while no text for it is loaded.
+std::string LocalizedTextOr(const std::string& key, const std::string& english);
+
 // Owner of the error and no-internet dialogs, and the short way to the loading bar.
 class OverlayController : public engine::Component {
 public:
@@ -75,6 +78,7 @@ private:
     core::InternetConnectionConfigModel* settings_ = nullptr;
     engine::RoutineHandle repeat_;
     bool isDev_ = false;
+    bool hadFailures_ = false;
 };
 
 }  // namespace kelvara::server

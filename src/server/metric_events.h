@@ -80,6 +80,12 @@ public:
     // Splits an array text at "},{" after removing every "[" and "]" (so nested arrays do not
     // survive); each piece is read with the JSON layer.
     static std::vector<std::string> SplitArray(const std::string& json);
+    // A JSON array of T read, and written, by the JSON layer (server/json_helper.h defines them).
+    // A text that is not such an array is logged and gives no items.
+    template <class T>
+    static std::vector<T> FromJson(const std::string& json);
+    template <class T>
+    static std::string ToJson(const std::vector<T>& list);
 };
 
 }  // namespace kelvara::server

@@ -5,7 +5,11 @@
 # SCRIPT may be several scripts joined by ":": the client runs once per script, in turn, with
 # the same data folder (a later start of the same installation). A script stops or starts the
 # reference server with "signal server-stop" / "signal server-start": the client waits, on real
-# time, until this runner has done it. With KELVARA_FLOW_CLEAN_LOG=1 a client that logs an error
+# time, until this runner has done it. "signal push-NAME" posts the message NAME.json beside the
+# script to the server's push endpoint, addressed to the client's player; "signal server-new-version"
+# starts the server again answering a version other than the client's ("server-same-version":
+# its own again). With
+# KELVARA_FLOW_CLEAN_LOG=1 a client that logs an error
 # or a warning fails the flow, even when its script passed.
 set -euo pipefail
 bin="$1" flow="$2" script="$3" shots="$4"
@@ -34,9 +38,10 @@ fi
 
 port=0
 server_pid=""
+server_args=()
 start_server() {
   server_start "$bin" "$work/devserver.db" "$work/devserver.log" "$port" \
-    --storage-url "$KELVARA_TEST_S3_URL" "${seed[@]}" || { cat "$work/devserver.log" >&2; exit 1; }
+    --storage-url "$KELVARA_TEST_S3_URL" "${seed[@]}" "${server_args[@]}" || { cat "$work/devserver.log" >&2; exit 1; }
   server_pid="$SERVER_PID"
   pids+=("$server_pid")
   port="$SERVER_PORT"  # a restart comes back where the client looks for it
@@ -47,6 +52,30 @@ stop_server() {
   server_pid=""
 }
 start_server
+
+# A push message for the player of this installation, as the game's back office would send it.
+# It holds the client until the server has written it to the player's open stream, so the client
+# reads it on its next frame whatever the speed of the machine.
+post_push() {
+  local before
+  before="$(grep -c 'push delivered' "$work/devserver.log" || true)"
+  python3 - "$1" "$work/data" "$port" <<'PY'
+import glob, json, sys, urllib.parse, urllib.request
+message_file, data, port = sys.argv[1:]
+guid = ""
+for f in glob.glob(data + "/**/LocalUserData.json", recursive=True):
+    guid = json.load(open(f)).get("UserGuid", "")
+message = json.load(open(message_file))
+message["UserGuid"] = guid
+segment = urllib.parse.quote(json.dumps(message), safe="")
+urllib.request.urlopen("http://127.0.0.1:%s/api/push/%s" % (port, segment)).read()
+PY
+  for _ in $(seq 1 1500); do
+    [ "$(grep -c 'push delivered' "$work/devserver.log" || true)" -gt "$before" ] && return 0
+    sleep 0.01
+  done
+  log "push message $1 was not delivered to an open stream"
+}
 
 # Photos the flows take stay with the flow, out of the pictures folder of whoever runs it.
 export XDG_PICTURES_DIR="$work/Pictures"
@@ -69,6 +98,9 @@ for one in "${scripts[@]}"; do
       case "$(basename "$file" .signal)" in
         server-stop) stop_server ;;
         server-start) [ -n "$server_pid" ] || start_server ;;
+        server-new-version) stop_server; server_args=(--app-version 99.0.0); start_server ;;
+        server-same-version) stop_server; server_args=(); start_server ;;
+        push-*) post_push "$(dirname "$one")/$(basename "$file" .signal | sed 's/^push-//').json" ;;
         *) log "unknown signal $(basename "$file")"; kill "$client" 2>/dev/null || true ;;
       esac
       rm -f "$file"

@@ -1,3 +1,5 @@
+#include "server/metric_events.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,7 @@
 #include "engine/services/log.h"
 #include "fixture.h"
 #include "http_test_support.h"
-#include "server/metric_events.h"
+#include "server/json_helper.h"
 
 using namespace kelvara;
 using kelvara::testing::CannedResponse;
@@ -29,8 +31,9 @@ TEST(MetricEventTest, TracksToTheOrganisationsEndpointOrWarnsWithoutContext) {
 
     metric->SetContext(server::MetricEventContext{[&] { return server.Url() + "api/"; },
                                                   [] { return std::optional<std::string>("acme"); }});
-    auto t = metric->TrackAsync("card_discarded", server::MetricParameters{{"UserID", std::int64_t(42)},
-                                                                            {"CardTitle", std::string("Walk \"far\"")}});
+    auto t = metric->TrackAsync(
+        "card_discarded",
+        server::MetricParameters{{"UserID", std::int64_t(42)}, {"CardTitle", std::string("Walk \"far\"")}});
     ASSERT_TRUE(PumpUntil([&] { return t.IsCompleted(); }));
     auto r = server.Last();
     EXPECT_EQ("/api/metricevents/acme", r.path);
@@ -51,18 +54,21 @@ TEST(KelvaraAnalyticsTest, SendsNothingBeforeAChallengeThenEnrichedEvents) {
     auto challenge = m->ChallengeModel;
     m->ChallengeModel = nullptr;
     server::KelvaraAnalytics analytics([&] { return m.get(); }, [] { return std::string("Dev"); }, &client);
-    analytics.LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED, {{"screen", std::string("HandView")}});
+    analytics.LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED,
+                       {{"screen", std::string("HandView")}});
     EXPECT_EQ(0u, client.EventsLogged());
 
     m->ChallengeModel = challenge;
-    analytics.LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED, {{"screen", std::string("HandView")}});
+    analytics.LogEvent(server::KelvaraAnalyticsEventType::SCREEN_OPENED,
+                       {{"screen", std::string("HandView")}});
     analytics.LogEvent(server::KelvaraAnalyticsEventType::QUIZ_SENT, {{"isCorrect", std::int64_t(1)}});
     std::ifstream in(file);
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);
-    EXPECT_EQ(R"({"time":"2026-01-01T00:00:00Z","event":"screen_opened","parameters":{"challenge":"challenge_winter","team":"team_owls","server":"dev","screen":"HandView"}})",
-              first);
+    EXPECT_EQ(
+        R"({"time":"2026-01-01T00:00:00Z","event":"screen_opened","parameters":{"challenge":"challenge_winter","team":"team_owls","server":"dev","screen":"HandView"}})",
+        first);
     EXPECT_NE(std::string::npos, second.find(R"("event":"quiz_sent")"));
     EXPECT_NE(std::string::npos, second.find(R"("isCorrect":1)"));
     std::filesystem::remove(file);
@@ -78,4 +84,27 @@ TEST(JsonHelperTest, Base64AndArraySplitting) {
     EXPECT_EQ(R"({"a":1})", pieces[0]);
     EXPECT_EQ(R"({"a":2})", pieces[1]);
     EXPECT_TRUE(server::JsonHelper::SplitArray("[]").empty());
+}
+
+namespace {
+struct HelperItem {
+    int a = 0;
+    std::string b;
+};
+BOOST_DESCRIBE_STRUCT(HelperItem, (), (a, b))
+}  // namespace
+
+TEST(JsonHelperTest, ArraysGoThroughTheJsonLayer) {
+    // Nested arrays and "},{" inside a text survive, which splitting the text would break.
+    auto items = server::JsonHelper::FromJson<HelperItem>(R"([{"a":1,"b":"x},{y"},{"A":2,"b":"[z]"}])");
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ(1, items[0].a);
+    EXPECT_EQ("x},{y", items[0].b);
+    EXPECT_EQ(2, items[1].a);
+    EXPECT_EQ("[z]", items[1].b);
+    EXPECT_EQ(R"([{"a":1,"b":"x},{y"},{"a":2,"b":"[z]"}])", server::JsonHelper::ToJson(items));
+    engine::LogCapture log;
+    EXPECT_TRUE(server::JsonHelper::FromJson<HelperItem>(R"({"a":1})").empty());
+    EXPECT_TRUE(server::JsonHelper::FromJson<HelperItem>("not json").empty());
+    EXPECT_EQ(2u, log.Count(engine::LogLevel::Warning));
 }

@@ -222,6 +222,72 @@ def master_canvas_parts():
     return before, after
 
 
+# ---- Overlay controller, version gate, push dialog and developer panel (their own block).
+def push_dialog():
+    """The hosted push service's dialog: who is subscribed and what the last message carried."""
+    body = node("Scroll View", full(64, 216, 64, 240), [comp("Engine.UI.ScrollRect", content="./Viewport/Content",
+                                                              vertical=True, horizontal=False)], [
+        node("Viewport", full(), [image("#FFFFFF00", raycast=True), comp("Engine.UI.Mask")], [
+            node("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                             "offsetMin": [0, -600], "offsetMax": [0, 0]},
+                 [], [node("PushDescriptionTxt", full(), [text("", 28, SECONDARY, align="UpperLeft")])])])])
+    content = [
+        shadow(),
+        node("Panel", full(), [image(PANEL, raycast=True, **PANEL24)]),
+        node("TitleTxt", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                          "offsetMin": [64, -152], "offsetMax": [-64, -64]},
+             [text("Push notifications", 48, bold=True, min_size=36)]),
+        node("PushPlayerIdTxt", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                                 "offsetMin": [64, -224], "offsetMax": [-64, -160]},
+             [text("", 28, SECONDARY, min_size=20, wrap=False)]),
+        body,
+        button("CloseButton", "Close", at([0.5, 0], [0, 124], [480, 120])),
+    ]
+    return node("PushDialog", full(), [image("#00000080", raycast=True)],
+                [node("Content", at([0.5, 0.5], [0, 0], [936, 1080]), [], content)], active=False)
+
+
+def pause_menu():
+    """The developer information panel: build, server, player and device, for development builds."""
+    content = [
+        shadow(),
+        node("Panel", full(), [image(PANEL, raycast=True, **PANEL24)]),
+        node("TitleTxt", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                          "offsetMin": [64, -152], "offsetMax": [-64, -64]},
+             [text("Developer", 48, bold=True, min_size=36)]),
+        node("DescriptionTxt", full(64, 216, 64, 168), [text("", 28, INK, align="UpperLeft", min_size=18)]),
+        button("CloseButton", "Close", at([0.5, 0], [0, 124], [480, 120])),
+    ]
+    return node("PauseMenu", full(), [image("#00000080", raycast=True)],
+                [node("Content", at([0.5, 0.5], [0, 0], [984, 1600]), [], content)], active=False)
+
+
+def add_overlay_version_push(roots, canvas):
+    for child in canvas["children"]:
+        if child.get("name") == "OverlayCanvas":
+            child["components"] = [c for c in child["components"]
+                                   if c["type"] != "Zemora.KelvaraApp.Core.OverlayController"]
+            child["components"].append(comp("Zemora.KelvaraApp.Core.OverlayController",
+                                             _errorDialog="./ErrorDialog", _noInternetDialog="./NoInternetDialog"))
+            child["children"] = [c for c in child["children"] if c.get("name") != "PushDialog"] + [push_dialog()]
+    main_canvas = node("MainCanvas", {"screenCanvas": True},
+                       [comp("Engine.UI.Canvas", overrideSorting=True, sortingOrder=42)],
+                       [dialog("VersionDialog", "Version", "", "Reset", host=True), pause_menu()])
+    others = [r for r in roots if r.get("name") != "MainCanvas"]
+    at_index = next((i for i, r in enumerate(others) if r.get("name") == "MasterCanvas"), len(others)) + 1
+    roots[:] = others[:at_index] + [main_canvas] + others[at_index:]
+    configuration = next((r for r in roots if r.get("name") == "Configuration"), None)
+    if configuration is not None:
+        kids = [c for c in configuration.get("children", [])
+                if c.get("name") not in ("VersionController", "PushNotificationController")]
+        kids.append({"name": "VersionController",
+                     "components": [comp("Zemora.KelvaraApp.Core.VersionController", checkWhenConnected=True)]})
+        kids.append({"name": "PushNotificationController",
+                     "components": [comp("Zemora.KelvaraApp.Notifications.PushNotificationController",
+                                         pushDialog="MasterCanvas/OverlayCanvas/PushDialog")]})
+        configuration["children"] = kids
+
+
 def main():
     path = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                         pathlib.Path(__file__).resolve().parents[2] / "resources/Scenes/Main.json")
@@ -258,6 +324,7 @@ def main():
         if "Zemora.KelvaraApp.Views.ViewsController" not in types:
             at_index = types.index("Zemora.KelvaraApp.Core.Config") + 1 if "Zemora.KelvaraApp.Core.Config" in types else len(types)
             context["components"].insert(at_index, comp("Zemora.KelvaraApp.Views.ViewsController"))
+    add_overlay_version_push(roots, canvas)
     path.write_text(json.dumps(scene, indent=2) + "\n")
 
 

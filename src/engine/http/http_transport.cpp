@@ -3,11 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/time/frame_loop.h"
@@ -66,6 +67,10 @@ struct HttpTransport::Impl {
         bool canceled = false;
         std::size_t maxAnswerBytes = 0;
         bool tooLarge = false;
+        bool streaming = false;
+        DataHandler onData;
+        bool done = false;  // curl has finished it; the completion is still owed
+        CURLcode result = CURLE_OK;
     };
 
     CURLM* multi = nullptr;
@@ -73,6 +78,30 @@ struct HttpTransport::Impl {
     TransferId nextId = 1;
     std::unordered_map<TransferId, std::unique_ptr<Transfer>> transfers;
     std::vector<std::unique_ptr<Transfer>> canceled;  // completions owed to the next Pump
+
+    std::vector<TransferId> finished;  // in the order curl reported them
+
+    // Marks the transfers curl reports finished; Pump completes them.
+    void CollectFinished() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            char* data = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &data);
+            auto* raw = reinterpret_cast<Transfer*>(data);
+            if (!raw || !transfers.count(raw->id)) continue;
+            raw->done = true;
+            raw->result = msg->data.result;
+            finished.push_back(raw->id);
+        }
+    }
+
+    int HoldingTime() const {
+        int n = 0;
+        for (const auto& [id, t] : transfers)
+            if (!t->done && !t->streaming) ++n;
+        return n;
+    }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -159,6 +188,15 @@ HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Compl
     return Start(std::move(request), std::move(completion), impl_->defaults);
 }
 
+HttpTransport::TransferId HttpTransport::StartStream(HttpRequestMessage request, DataHandler onData,
+                                                     Completion completion, const HttpTimeouts& timeouts) {
+    TransferId id = Start(std::move(request), std::move(completion), timeouts);
+    auto& t = *impl_->transfers.at(id);
+    t.streaming = true;
+    t.onData = std::move(onData);
+    return id;
+}
+
 HttpTransport::TransferId HttpTransport::Start(HttpRequestMessage request, Completion completion,
                                                const HttpTimeouts& timeouts) {
     auto t = std::make_unique<Impl::Transfer>();
@@ -234,23 +272,32 @@ void HttpTransport::Cancel(TransferId id) {
 int HttpTransport::Pump() {
     std::vector<std::unique_ptr<Impl::Transfer>> done = std::move(impl_->canceled);
     impl_->canceled.clear();
+    std::vector<std::pair<TransferId, std::string>> pieces;
     if (!impl_->transfers.empty()) {
         int running = 0;
         curl_multi_perform(impl_->multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            char* data = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &data);
-            auto* raw = reinterpret_cast<Impl::Transfer*>(data);
-            if (!raw || !impl_->transfers.count(raw->id)) continue;
-            Impl::Finish(*raw, msg->data.result);
-            auto node = impl_->transfers.extract(raw->id);
-            impl_->Release(*node.mapped());
-            done.push_back(std::move(node.mapped()));
+        impl_->CollectFinished();
+        for (auto& [id, t] : impl_->transfers)
+            if (t->onData && !t->response.body.empty()) pieces.emplace_back(id, std::move(t->response.body));
+        for (TransferId id : std::exchange(impl_->finished, {})) {
+            auto node = impl_->transfers.extract(id);
+            if (node.empty()) continue;
+            auto t = std::move(node.mapped());
+            Impl::Finish(*t, t->result);
+            impl_->Release(*t);
+            done.push_back(std::move(t));
         }
     }
-    // Completions run last: they may start or cancel transfers.
+    // Callbacks run last: they may start or cancel transfers. A stream's pieces come before its end.
+    for (auto& [id, piece] : pieces) {
+        auto it = impl_->transfers.find(id);
+        if (it != impl_->transfers.end()) {
+            it->second->onData(piece);
+            continue;
+        }
+        for (auto& t : done)
+            if (t->id == id && t->onData) t->onData(piece);
+    }
     for (auto& t : done)
         if (t->completion) t->completion(std::move(t->response));
     return static_cast<int>(impl_->transfers.size());
@@ -263,8 +310,10 @@ bool HttpTransport::WaitForTransfers(double maxSeconds) {
     while (!impl_->transfers.empty()) {
         int running = 0;
         curl_multi_perform(impl_->multi, &running);
-        if (running == 0) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        impl_->CollectFinished();
+        if (impl_->HoldingTime() == 0) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(std::min<long long>(left, 50)), nullptr);
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/http/http_types.h"
 
@@ -26,6 +27,12 @@ public:
     // Starts the transfer at once; the completion runs from a later Pump() (never from Start).
     TransferId Start(HttpRequestMessage request, Completion completion);
     TransferId Start(HttpRequestMessage request, Completion completion, const HttpTimeouts& timeouts);
+    // A long-lived stream (server-sent events): each piece of the answer's body goes to onData
+    // from Pump (main thread) as it arrives, and WaitForTransfers does not wait for it, so a run
+    // on virtual time goes on while it stays open. The completion's body stays empty.
+    using DataHandler = std::function<void(std::string_view)>;
+    TransferId StartStream(HttpRequestMessage request, DataHandler onData, Completion completion,
+                           const HttpTimeouts& timeouts);
     // Ends a running transfer; its completion runs from the next Pump() with kind Canceled.
     void Cancel(TransferId id);
 
