@@ -62,7 +62,8 @@ struct HttpServer::Impl {
     PushStream push;
 };
 
-HttpServer::HttpServer(GameService& service, LogSink log) : impl_(new Impl{service, std::move(log), {}, {}}) {
+HttpServer::HttpServer(GameService& service, LogSink log)
+    : impl_(new Impl{service, std::move(log), {}, {}, -1, {}}) {
     impl_->server.set_socket_options([this](socket_t sock) {
         httplib::default_socket_options(sock);
         impl_->listener = sock;

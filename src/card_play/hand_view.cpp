@@ -693,6 +693,9 @@ engine::Task<> HandView::ReturnFromBackground() {
     }
     if (!self) co_return;
     if (auto* overlay = screens::UILoadingOverlay::Instance()) overlay->HideLoadBar();
+    // A refresh that failed has opened the reconnect screen: the hand (and its bottom menu)
+    // stays behind it until the retry brings the hand back.
+    if (auto* views = Services().views; views && views->CurrentlyActiveView() != this) co_return;
     activateAfterPause = true;
     Deactivate();
     if (!model::StoredSettingsX::GetBool("isTutorialNotActive"))

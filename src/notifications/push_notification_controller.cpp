@@ -1,5 +1,7 @@
 #include "notifications/push_notification_controller.h"
 
+#include "notifications/pop_up.h"
+
 #include <boost/json.hpp>
 
 #include "card_play/hand_view.h"
@@ -76,7 +78,7 @@ PushCommandTargets DefaultTargets() {
         std::string id = n.notificationId;
         notifications->ShowNotification(
             NotificationController::NotificationType::PopUp,
-            PopUpNotificationInfo(true, n.title, n.body, {}, {}, NotificationController::kOkayLabelKey, {},
+            PopUpNotificationInfo(true, n.title, n.body, {}, {}, PopUp::kDefaultOkayKey, {},
                                   {},
                                   [id] {
                                       if (auto* s = PushNotificationController::Instance())

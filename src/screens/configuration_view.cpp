@@ -331,7 +331,7 @@ engine::Task<> ConfigurationView::ConfirmReset() {
     engine::HttpTransport* http = transport ? transport : &engine::HttpTransport::Shared();
     const double until = engine::Time::unscaledTime() + kPendingSendSeconds;
     auto idle = engine::WaitUntil(
-        [http, until] { return http->Active() == 0 || engine::Time::unscaledTime() > until; });
+        [http, until] { return http->Requests() == 0 || engine::Time::unscaledTime() > until; });
     co_await idle;
     if (!self) co_return;
     auto removal = model->DeletePlayerData();
@@ -347,7 +347,7 @@ engine::Task<> ConfigurationView::ConfirmReset() {
     engine::Log::Info("Player data removed; starting over");
     // The reload takes down the services that sent what is still in flight: let it land first.
     auto settled = engine::WaitUntil([http, until = engine::Time::unscaledTime() + kPendingSendSeconds] {
-        return http->Active() == 0 || engine::Time::unscaledTime() > until;
+        return http->Requests() == 0 || engine::Time::unscaledTime() > until;
     });
     co_await settled;
     if (!self) co_return;

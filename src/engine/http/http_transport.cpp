@@ -324,6 +324,13 @@ int HttpTransport::Active() const {
     return static_cast<int>(impl_->transfers.size());
 }
 
+int HttpTransport::Requests() const {
+    int n = 0;
+    for (const auto& [id, t] : impl_->transfers)
+        if (!t->streaming) ++n;
+    return n;
+}
+
 void HttpTransport::SetDefaultTimeouts(const HttpTimeouts& timeouts) {
     impl_->defaults = timeouts;
 }

@@ -39,6 +39,8 @@ public:
     // Moves transfers on and runs finished completions; returns how many are still running.
     int Pump();
     int Active() const;
+    // Transfers under way that are not streams: the requests a caller may wait to land.
+    int Requests() const;
     // Blocks until no transfer is still under way, or until maxSeconds of real time have passed;
     // true when none is. The finished ones complete from the next Pump(), as always. Lets a run on
     // virtual time hold its clock while the network answers, so the answer arrives at the same
