@@ -86,6 +86,8 @@ peers_start() {
   trap peers_stop EXIT
   trap 'peers_stop; exit 130' INT TERM
   if [ -x "$ROOT/tools/s3/start.sh" ] && [ -d "$ROOT/tools/s3/node_modules" ]; then
+    # A store of this run only: what an earlier run uploaded would show up in this one's lists.
+    rm -rf "$rundir/s3"
     store_start "$rundir/s3" "$rundir/s3.log" || return 1
     PEER_PIDS+=("$STORE_PID")
     export KELVARA_TEST_S3_URL="$STORE_URL"

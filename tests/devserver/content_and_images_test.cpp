@@ -126,17 +126,17 @@ TEST(ObjectStoreSeeding, UploadsTheDemoImagesSigned) {
     const ContentPack pack = LoadContentPack(DemoContentPath());
     std::vector<DemoObject> objects = RenderDemoImages(pack);
     objects.resize(3);
-    // Keys of its own: the demo's keys are read by the flows running beside this test.
-    for (size_t i = 0; i < objects.size(); ++i)
-        objects[i].key = "Preconfigured/Avatars/devserver_test_" + std::to_string(::getpid()) + "_" +
-                         std::to_string(i) + ".png";
+    // Keys of its own, outside the folders the client lists: the flows running beside this test
+    // read the demo's objects and offer every avatar they find.
+    const std::string prefix = "Test/devserver_" + std::to_string(::getpid()) + "/";
+    for (size_t i = 0; i < objects.size(); ++i) objects[i].key = prefix + std::to_string(i) + ".png";
     std::vector<std::string> lines;
     SeedObjectStore(objects, target, [&](const std::string& l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("seeded 3 objects"));
     EXPECT_THAT(lines[0], ::testing::Not(HasSubstr(secret)));
     httplib::Client client(url);
-    auto listing = client.Get("/kelvara?prefix=Preconfigured/Avatars/devserver_test_" + std::to_string(::getpid()));
+    auto listing = client.Get("/kelvara?prefix=" + prefix);
     ASSERT_TRUE(listing);
     EXPECT_THAT(listing->body, HasSubstr(objects[0].key));
 
