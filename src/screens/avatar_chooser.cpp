@@ -1,5 +1,6 @@
 #include "screens/avatar_chooser.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/media/image.h"
@@ -33,6 +34,18 @@ engine::Task<std::shared_ptr<engine::Sprite>> AvatarChooser::AvatarSprite(
     }
     // The whole picture, pivot in the centre, 100 pixels a unit.
     co_return texture ? engine::Sprite::FromTexture(texture) : nullptr;
+}
+
+engine::Task<> AvatarChooser::Attach(engine::Handle<engine::SceneObject> panel,
+                                     engine::Handle<engine::SceneObject> icons, float panelStepFromTop,
+                                     std::function<void(const std::string&)> chosen,
+                                     dravel::ObjectStorageHelper* storage,
+                                     engine::Handle<engine::Component> owner) {
+    overlay = panel;
+    iconsContainer = icons;
+    stepFromTop = panelStepFromTop;
+    onChosen = std::move(chosen);
+    return Fill(storage, owner);
 }
 
 engine::Task<> AvatarChooser::Fill(dravel::ObjectStorageHelper* storage,

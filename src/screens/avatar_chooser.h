@@ -43,6 +43,11 @@ public:
     // A tap on an icon, with the avatar's key.
     std::function<void(const std::string&)> onChosen;
 
+    // Wires the chooser to a screen's panel and icon list, then fills the list (see Fill).
+    engine::Task<> Attach(engine::Handle<engine::SceneObject> panel,
+                          engine::Handle<engine::SceneObject> icons, float panelStepFromTop,
+                          std::function<void(const std::string&)> chosen,
+                          dravel::ObjectStorageHelper* storage, engine::Handle<engine::Component> owner);
     // One icon per avatar under the avatars prefix, in list order. `owner` guards the awaits:
     // when it is gone the filling stops without touching this chooser.
     engine::Task<> Fill(dravel::ObjectStorageHelper* storage, engine::Handle<engine::Component> owner);

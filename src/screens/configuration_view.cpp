@@ -113,13 +113,12 @@ engine::Task<> ConfigurationView::InitAsync() {
         });
     }
 
-    chooser_.overlay = changeAvatarOverlay;
-    chooser_.iconsContainer = avatarIconsContainer;
-    chooser_.stepFromTop = m_overlayWindowStepFromTop;
-    chooser_.onChosen = [self](const std::string& key) {
-        if (self) self->ChooseAvatar(key);
-    };
-    auto fill = chooser_.Fill(Services().objectStorage, engine::Handle<engine::Component>(this));
+    auto fill = chooser_.Attach(
+        changeAvatarOverlay, avatarIconsContainer, m_overlayWindowStepFromTop,
+        [self](const std::string& key) {
+            if (self) self->ChooseAvatar(key);
+        },
+        Services().objectStorage, engine::Handle<engine::Component>(this));
     co_await fill;
 }
 

@@ -358,27 +358,32 @@ void CardQuest::OnPointerClick(engine::PointerEventData&) {
         Collapse().Forget();
 }
 
-engine::Task<> CardQuest::Expand() {
+// The card's height from one size to the other; at the end it is in `done` and takes taps again.
+engine::Task<> CardQuest::ResizeTo(float fromHeight, float toHeight, float seconds, ExpandState done) {
     engine::Handle<CardQuest> self(this);
+    return tiralo::AnimationRunner::Run(
+        [self, fromHeight, toHeight](float t) {
+            if (self)
+                SetHeight(self->transform(), tiralo::AnimationFunctions::LerpFloatValue(
+                                                 fromHeight, toHeight, tiralo::Ease::OUT_SINE, t));
+        },
+        seconds, 0,
+        [self, done] {
+            if (!self) return;
+            self->expandState = done;
+            self->Interactable = true;
+        },
+        gameObject().destroyCancellationToken());
+}
+
+engine::Task<> CardQuest::Expand() {
     Interactable = false;
     expandedHeight = CalcExpandHeight();
     const float fromHeight = transform().sizeDelta().y, toHeight = expandedHeight;
     const float fromAngle = arrow ? arrow->transform().localRotation() : 0;
     const auto token = gameObject().destroyCancellationToken();
     std::vector<engine::Task<>> runs;
-    runs.push_back(tiralo::AnimationRunner::Run(
-        [self, fromHeight, toHeight](float t) {
-            if (self)
-                SetHeight(self->transform(), tiralo::AnimationFunctions::LerpFloatValue(
-                                                 fromHeight, toHeight, tiralo::Ease::OUT_SINE, t));
-        },
-        0.3f, 0,
-        [self] {
-            if (!self) return;
-            self->expandState = ExpandState::EXPANDED;
-            self->Interactable = true;
-        },
-        token));
+    runs.push_back(ResizeTo(fromHeight, toHeight, 0.3f, ExpandState::EXPANDED));
     if (arrow)
         runs.push_back(tiralo::AnimationRunner::Run(
             [a = arrow, fromAngle](float t) {
@@ -429,7 +434,6 @@ engine::Task<> CardQuest::MarkCompleted() {
 }
 
 engine::Task<> CardQuest::Collapse() {
-    engine::Handle<CardQuest> self(this);
     Interactable = false;
     const float fromHeight = transform().sizeDelta().y, toHeight = collapsedHeight;
     const float fromAngle = arrow ? arrow->transform().localRotation() : 0;
@@ -437,19 +441,7 @@ engine::Task<> CardQuest::Collapse() {
     const float toAngle = fromAngle + std::remainder(-fromAngle, 360.0f);
     const auto token = gameObject().destroyCancellationToken();
     std::vector<engine::Task<>> runs;
-    runs.push_back(tiralo::AnimationRunner::Run(
-        [self, fromHeight, toHeight](float t) {
-            if (self)
-                SetHeight(self->transform(), tiralo::AnimationFunctions::LerpFloatValue(
-                                                 fromHeight, toHeight, tiralo::Ease::OUT_SINE, t));
-        },
-        0.25f, 0,
-        [self] {
-            if (!self) return;
-            self->expandState = ExpandState::COLLAPSED;
-            self->Interactable = true;
-        },
-        token));
+    runs.push_back(ResizeTo(fromHeight, toHeight, 0.25f, ExpandState::COLLAPSED));
     for (auto group : {descriptionGroup, objectivesGroup})
         if (group) {
             const float from = group->alpha;

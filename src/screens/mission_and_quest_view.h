@@ -128,6 +128,7 @@ public:
     void SetToDefault() override;
     engine::Task<> Expand();
     engine::Task<> Collapse();
+    engine::Task<> ResizeTo(float fromHeight, float toHeight, float seconds, ExpandState done);
     float CalcExpandHeight();
     void OnPointerClick(engine::PointerEventData& eventData) override;
     void LoadFields(const engine::Fields& fields) override;
