@@ -55,6 +55,11 @@ ParseOutcome ParseClientOptions(const std::vector<std::string>& args) {
     app.add_flag("--stats", o.stats,
                  "Log the frame time per phase (update, layout, draw) and the frames drawn, each second and "
                  "at the end");
+    app.add_option("--renderer", o.renderer,
+                   "Who draws: auto (the machine's accelerated renderer in a window, software headless), "
+                   "software, or accelerated (headless: in a hidden window; fails where there is none)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "software", "accelerated"}));
     app.add_option("--camera-image", o.cameraImage, "Image file the camera shows")->check(CLI::ExistingFile);
     app.add_option("--seed", o.seed,
                    "Seed of the chances a player sees (first avatar, effects); headless runs use a "

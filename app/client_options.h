@@ -23,6 +23,7 @@ struct ClientOptions {
     std::string cameraImage;      // image file the camera backend plays
     std::optional<std::uint32_t> seed;  // of the chances players see; headless runs fix one
     bool stats = false;           // log frame time per phase and frames drawn
+    std::string renderer = "auto";  // "auto", "software" or "accelerated"
 };
 
 struct ParseOutcome {

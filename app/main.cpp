@@ -99,10 +99,15 @@ int Run(const ClientOptions& o) {
     engine::EventSystem::Instance().Hook();
     engine::RendererOptions renderOptions;
     renderOptions.headless = o.headless;
+    renderOptions.backend = o.renderer == "software"      ? engine::RenderBackend::Software
+                            : o.renderer == "accelerated" ? engine::RenderBackend::Accelerated
+                                                          : engine::RenderBackend::Auto;
     if (!engine::RenderSystem::Instance().Start(renderOptions)) {
-        std::cerr << "kelvara: cannot start the renderer\n";
+        std::cerr << "kelvara: cannot start the renderer" << (o.renderer == "accelerated" ? " (--renderer accelerated)" : "")
+                  << "\n";
         return 1;
     }
+    engine::Log::Info("Drawing with the " + engine::RenderSystem::Instance().renderer()->BackendName() + " renderer");
     if (!engine::Resources::LoadScene("Scenes/Main", &scene)) {
         std::cerr << "kelvara: cannot load the main scene from " << engine::Resources::Root().string()
                   << "\n";

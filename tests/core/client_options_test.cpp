@@ -15,7 +15,8 @@ TEST(ClientOptions, DefaultsAndEveryOption) {
     auto all = ParseClientOptions({"--headless", "--data-dir", "/tmp/d", "--server-url",
                                    "http://127.0.0.1:1/api/", "--storage-url", "http://127.0.0.1:2",
                                    "--quit-after", "1.5", "--log-file", "l.txt", "--system-language", "de-DE",
-                                   "--screenshot-dir", "shots", "--fixed-dt", "0.02", "--stats"});
+                                   "--screenshot-dir", "shots", "--fixed-dt", "0.02", "--stats",
+                                   "--renderer", "accelerated"});
     ASSERT_TRUE(all.options) << all.message;
     const ClientOptions& o = *all.options;
     EXPECT_TRUE(o.headless);
@@ -29,6 +30,8 @@ TEST(ClientOptions, DefaultsAndEveryOption) {
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
     EXPECT_TRUE(o.stats);
     EXPECT_FALSE(none.options->stats);
+    EXPECT_EQ(o.renderer, "accelerated");
+    EXPECT_EQ(none.options->renderer, "auto");
 }
 
 TEST(ClientOptions, BadCommandLinesExitWithTwo) {
@@ -38,6 +41,7 @@ TEST(ClientOptions, BadCommandLinesExitWithTwo) {
         {"--quit-after", "-1"},
         {"--quit-after"},
         {"--fixed-dt", "0"},
+        {"--renderer", "gpu"},
         {"--fixed-dt", "5"},
         {"--resources", "/nonexistent/folder/for/sure"},
         {"--script", "/nonexistent/script.txt"},

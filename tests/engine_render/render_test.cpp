@@ -268,6 +268,30 @@ TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
     EXPECT_EQ(r->height(), 300);
 }
 
+// A renderer asked for by name: software in a window, and accelerated where the display has none
+// (the dummy driver), which fails instead of quietly drawing in software.
+TEST(WindowRendererTest, DrawsWithTheRendererAskedFor) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RendererOptions o;
+    o.headless = false;
+    o.width = 64;
+    o.height = 64;
+    o.backend = RenderBackend::Software;
+    auto soft = Renderer::Create(o);
+    ASSERT_TRUE(soft);
+    EXPECT_EQ(soft->BackendName(), "software");
+    EXPECT_FALSE(soft->accelerated());
+    soft.reset();
+    o.headless = true;
+    o.backend = RenderBackend::Accelerated;
+    EXPECT_EQ(Renderer::Create(o), nullptr);
+    o.backend = RenderBackend::Auto;  // headless: the memory surface
+    auto memory = Renderer::Create(o);
+    ASSERT_TRUE(memory);
+    EXPECT_TRUE(memory->headless());
+    EXPECT_EQ(memory->NativeWindow(), nullptr);
+}
+
 TEST(RendererTest, ClipRectanglesNest) {
     RendererOptions o;
     o.width = 100;

@@ -70,7 +70,8 @@ constexpr int64_t kMaxStretchedPixels = 1080 * 1920;
 }  // namespace
 
 struct Renderer::Impl {
-    bool headless = true;
+    bool headless = true;       // draws into a memory surface
+    bool hiddenWindow = false;  // headless, drawing with the accelerated renderer of a hidden window
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless target
     SDL_Renderer* renderer = nullptr;
@@ -249,7 +250,8 @@ Renderer::~Renderer() = default;
 std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
     std::unique_ptr<Renderer> r(new Renderer());
     Impl& m = *r->impl_;
-    m.headless = options.headless;
+    m.headless = options.headless && options.backend != RenderBackend::Accelerated;
+    m.hiddenWindow = options.headless && !m.headless;
     m.width = std::max(1, options.width);
     m.height = std::max(1, options.height);
     if (m.headless) {
@@ -263,15 +265,20 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
             return nullptr;
         }
         m.videoInit = true;
-        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (m.hiddenWindow ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+        if (options.resizable && !m.hiddenWindow) flags |= SDL_WINDOW_RESIZABLE;
         m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     m.width, m.height, flags);
         if (!m.window) {
             Log::Error(std::string("Renderer: cannot open a window: ") + SDL_GetError());
             return nullptr;
         }
-        m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (options.backend != RenderBackend::Software)
+            m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!m.renderer && options.backend == RenderBackend::Accelerated) {
+            Log::Error(std::string("Renderer: no accelerated renderer on this machine: ") + SDL_GetError());
+            return nullptr;
+        }
         if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
         if (!m.renderer) {
             Log::Error(std::string("Renderer: cannot create a renderer: ") + SDL_GetError());
@@ -293,7 +300,19 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
 }
 
 bool Renderer::headless() const {
-    return impl_->headless;
+    return impl_->headless || impl_->hiddenWindow;
+}
+
+std::string Renderer::BackendName() const {
+    SDL_RendererInfo info;
+    if (impl_->renderer && SDL_GetRendererInfo(impl_->renderer, &info) == 0 && info.name) return info.name;
+    return "none";
+}
+
+bool Renderer::accelerated() const {
+    SDL_RendererInfo info;
+    return impl_->renderer && SDL_GetRendererInfo(impl_->renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_ACCELERATED) != 0;
 }
 
 int Renderer::width() const {

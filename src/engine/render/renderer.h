@@ -26,8 +26,14 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// Who draws. Auto: the machine's accelerated renderer in a window where there is one, else
+// software; headless, software (the same pixels on every machine). Accelerated headless draws
+// in a hidden window, to compare the two.
+enum class RenderBackend { Auto, Software, Accelerated };
+
 struct RendererOptions {
     bool headless = true;
+    RenderBackend backend = RenderBackend::Auto;
     int width = 540;  // output pixels
     int height = 960;
     std::string title = "Kelvara";
@@ -43,6 +49,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool headless() const;
+    // The SDL renderer's name ("software", "opengl", ...) and whether it is an accelerated one.
+    std::string BackendName() const;
+    bool accelerated() const;
     int width() const;  // output size in pixels (follows window resizes)
     int height() const;
     // Window mode: changes the window's size; headless: makes a new surface.
