@@ -167,8 +167,8 @@ TEST(JsonRead, KeysMatchOnlyWhenWhole) {
         {R"({"Idx": 1, "Name": "a"})", 0, "a"},
         {R"({"I": 1, "Nam": "a", "NameX": "b"})", 0, ""},
         {R"({"\u0049d": 4, "Na\"me": "a"})", 4, ""},  // escaped: read as unescaped
-        {R"({"Name": "a", "Id": 2})", 2, "a"},  // out of order
-        {R"({"Id": 1, "Id": 5})", 5, ""},       // a repeated key: the last counts
+        {R"({"Name": "a", "Id": 2})", 2, "a"},        // out of order
+        {R"({"Id": 1, "Id": 5})", 5, ""},             // a repeated key: the last counts
         {R"({"iD": 3, "nAmE": "c"})", 3, "c"},
     };
     for (const Case& c : cases) {

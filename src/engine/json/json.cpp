@@ -637,45 +637,45 @@ bool ForEachElementT(V& v, Context& ctx, ElementVisitor visit) {
 
 }  // namespace
 
-#define ENGINE_JSON_LEAVES(V)                                        \
-    bool IsNull(V& v, bool& out, Context& ctx) {                     \
-        return IsNullT(v, out, ctx);                                 \
-    }                                                                \
-    bool ReadBool(V& v, bool& out, Context& ctx) {                   \
-        return ReadBoolT(v, out, ctx);                               \
-    }                                                                \
-    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) {          \
-        return ReadInt64T(v, out, ctx);                              \
-    }                                                                \
-    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) {        \
-        return ReadUInt64T(v, out, ctx);                             \
-    }                                                                \
-    bool ReadDouble(V& v, double& out, Context& ctx) {               \
-        return ReadDoubleT(v, out, ctx);                             \
-    }                                                                \
-    bool ReadString(V& v, std::string& out, Context& ctx) {          \
-        return ReadStringT(v, out, ctx);                             \
-    }                                                                \
-    bool ReadStringView(V& v, std::string_view& out, Context& ctx) { \
-        return ReadStringViewT(v, out, ctx);                         \
-    }                                                                \
-    bool IsString(V& v, bool& out, Context& ctx) {                   \
-        return IsStringT(v, out, ctx);                               \
-    }                                                                \
-    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) {           \
-        return ReadTimeSpanT(v, out, ctx);                           \
-    }                                                                \
-    bool ReadDateTime(V& v, DateTime& out, Context& ctx) {           \
-        return ReadDateTimeT(v, out, ctx);                           \
-    }                                                                \
-    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) {      \
-        return ForEachFieldT(v, ctx, visit);                         \
-    }                                                                \
-    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) {  \
-        return ForEachElementT(v, ctx, visit);                       \
-    }                                                                \
+#define ENGINE_JSON_LEAVES(V)                                                               \
+    bool IsNull(V& v, bool& out, Context& ctx) {                                            \
+        return IsNullT(v, out, ctx);                                                        \
+    }                                                                                       \
+    bool ReadBool(V& v, bool& out, Context& ctx) {                                          \
+        return ReadBoolT(v, out, ctx);                                                      \
+    }                                                                                       \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) {                                 \
+        return ReadInt64T(v, out, ctx);                                                     \
+    }                                                                                       \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) {                               \
+        return ReadUInt64T(v, out, ctx);                                                    \
+    }                                                                                       \
+    bool ReadDouble(V& v, double& out, Context& ctx) {                                      \
+        return ReadDoubleT(v, out, ctx);                                                    \
+    }                                                                                       \
+    bool ReadString(V& v, std::string& out, Context& ctx) {                                 \
+        return ReadStringT(v, out, ctx);                                                    \
+    }                                                                                       \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx) {                        \
+        return ReadStringViewT(v, out, ctx);                                                \
+    }                                                                                       \
+    bool IsString(V& v, bool& out, Context& ctx) {                                          \
+        return IsStringT(v, out, ctx);                                                      \
+    }                                                                                       \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) {                                  \
+        return ReadTimeSpanT(v, out, ctx);                                                  \
+    }                                                                                       \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx) {                                  \
+        return ReadDateTimeT(v, out, ctx);                                                  \
+    }                                                                                       \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) {                             \
+        return ForEachFieldT(v, ctx, visit);                                                \
+    }                                                                                       \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) {                         \
+        return ForEachElementT(v, ctx, visit);                                              \
+    }                                                                                       \
     bool ForEachMember(V& v, Context& ctx, const MemberTable& table, MemberVisitor visit) { \
-        return ForEachMemberT(v, ctx, table, visit);                 \
+        return ForEachMemberT(v, ctx, table, visit);                                        \
     }
 ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)

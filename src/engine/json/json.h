@@ -97,9 +97,10 @@ std::optional<DateTime> ParseDateTime(std::string_view text);
 
 // Explicit instantiation of Read/Write for a type, at global namespace scope: EXTERN in the
 // type's header, INSTANTIATE in the one .cpp that includes json_impl.h for it.
-#define ENGINE_JSON_EXTERN(...)                                                                            \
-    extern template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>(::engine::json::Input); \
+#define ENGINE_JSON_EXTERN(...)                                                          \
+    extern template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>( \
+        ::engine::json::Input);                                                          \
     extern template std::string engine::json::Write<__VA_ARGS__>(const __VA_ARGS__&, bool)
-#define ENGINE_JSON_INSTANTIATE(...)                                                                \
+#define ENGINE_JSON_INSTANTIATE(...)                                                                     \
     template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>(::engine::json::Input); \
     template std::string engine::json::Write<__VA_ARGS__>(const __VA_ARGS__&, bool)

@@ -212,20 +212,20 @@ struct MemberTable {
     std::size_t count;    // names[members, count) are skipped
 };
 
-#define ENGINE_JSON_LEAVES(V)                                                        \
-    bool IsNull(V& v, bool& out, Context& ctx);                                      \
-    bool ReadBool(V& v, bool& out, Context& ctx);                                    \
-    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                           \
-    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                         \
-    bool ReadDouble(V& v, double& out, Context& ctx);                                \
-    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */         \
-    bool ReadStringView(V& v, std::string_view& out, Context& ctx);                  \
-    bool IsString(V& v, bool& out, Context& ctx);                                    \
-    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                            \
-    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                            \
-    /* Calls `visit` for each member in document order; stops at the first false. */ \
-    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                       \
-    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit);                   \
+#define ENGINE_JSON_LEAVES(V)                                                                   \
+    bool IsNull(V& v, bool& out, Context& ctx);                                                 \
+    bool ReadBool(V& v, bool& out, Context& ctx);                                               \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                                      \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                                    \
+    bool ReadDouble(V& v, double& out, Context& ctx);                                           \
+    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */                    \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx);                             \
+    bool IsString(V& v, bool& out, Context& ctx);                                               \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                                       \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                                       \
+    /* Calls `visit` for each member in document order; stops at the first false. */            \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                                  \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit);                              \
     /* Like ForEachField for a record: calls `visit` with the index of each member whose key */ \
     /* it finds (ignoring case) and skips the other keys' values. */                            \
     bool ForEachMember(V& v, Context& ctx, const MemberTable& table, MemberVisitor visit);
@@ -236,7 +236,6 @@ ENGINE_JSON_LEAVES(od::document)
 // Passes over a value nobody reads, building nothing but checking that it is well-formed JSON
 // (ondemand would otherwise step over malformed text it never looks into).
 bool SkipValue(od::value& v, Context& ctx);
-
 
 template <class V, class T>
 bool ReadValue(V& v, T& out, Context& ctx);
