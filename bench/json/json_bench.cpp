@@ -125,8 +125,14 @@ std::string MakeGameState() {
     return engine::json::Write(GameStateAnswer{StatusPayload{}, state});
 }
 
+// Held as the HTTP transport holds an answer: with the parser's padding in spare capacity, so
+// both the DOM parse and the records read it where it lies.
 const std::string& Document() {
-    static const std::string text = MakeGameState();
+    static const std::string text = [] {
+        std::string s = MakeGameState();
+        s.reserve(s.size() + engine::json::kPadding);
+        return s;
+    }();
     return text;
 }
 

@@ -23,7 +23,7 @@ BOOST_DESCRIBE_STRUCT(LocalizedStringEntry, (), (Id, Key, De, En, Zh))
 }  // namespace kelvara::localization
 
 template engine::json::Result<std::vector<kelvara::localization::LocalizedStringEntry>>
-    engine::json::Read<std::vector<kelvara::localization::LocalizedStringEntry>>(std::string_view);
+    engine::json::Read<std::vector<kelvara::localization::LocalizedStringEntry>>(engine::json::Input);
 
 namespace kelvara::localization {
 

@@ -35,9 +35,9 @@ BOOST_DESCRIBE_STRUCT(LocalizationData, (), (Items))
 }  // namespace kelvara::localization
 
 template engine::json::Result<std::vector<kelvara::localization::ConversionItem>>
-engine::json::Read<std::vector<kelvara::localization::ConversionItem>>(std::string_view);
+engine::json::Read<std::vector<kelvara::localization::ConversionItem>>(engine::json::Input);
 template engine::json::Result<kelvara::localization::LocalizationData>
-engine::json::Read<kelvara::localization::LocalizationData>(std::string_view);
+engine::json::Read<kelvara::localization::LocalizationData>(engine::json::Input);
 
 namespace kelvara::localization {
 

@@ -3,6 +3,6 @@
 #include "engine/json/json_impl.h"
 
 template engine::json::Result<kelvara::model::LocalUserData>
-    engine::json::Read<kelvara::model::LocalUserData>(std::string_view);
+    engine::json::Read<kelvara::model::LocalUserData>(engine::json::Input);
 template std::string engine::json::Write<kelvara::model::LocalUserData>(const kelvara::model::LocalUserData&,
                                                                         bool);

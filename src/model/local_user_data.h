@@ -16,6 +16,6 @@ BOOST_DESCRIBE_STRUCT(LocalUserData, (), (UserGuid))
 }  // namespace kelvara::model
 
 extern template engine::json::Result<kelvara::model::LocalUserData>
-    engine::json::Read<kelvara::model::LocalUserData>(std::string_view);
+    engine::json::Read<kelvara::model::LocalUserData>(engine::json::Input);
 extern template std::string engine::json::Write<kelvara::model::LocalUserData>(
     const kelvara::model::LocalUserData&, bool);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "engine/async/task.h"
+#include "engine/json/json.h"
 #include "engine/time/frame_loop.h"
 #include "http_test_support.h"
 
@@ -40,6 +41,20 @@ TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBody) {
     EXPECT_EQ(req.method, "GET");
     EXPECT_EQ(req.target, "/api/thing?x=1");
     EXPECT_TRUE(req.body.empty());
+}
+
+TEST_F(HttpClientTest, BodiesArriveReadyForTheJsonReader) {
+    // Small and many-piece answers alike keep the reader's padding, through the await's copy too.
+    std::string large = "[" + std::string(300'000, ' ') + "1]";
+    for (const std::string& body : {std::string(R"({"a":1})"), large}) {
+        server.RespondToAll({200, body, "application/json"});
+        HttpResponse r = Await(WebRequest::Get(server.Url() + "state").SendAsync());
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.body, body);
+        EXPECT_TRUE(json::Input(r.body).padded()) << body.size();
+        HttpResponse copy = r;
+        EXPECT_TRUE(json::Input(copy.body).padded());
+    }
 }
 
 TEST_F(HttpClientTest, FormPostSendsFieldsInOrder) {

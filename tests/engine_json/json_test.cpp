@@ -155,6 +155,63 @@ TEST(JsonRead, TopLevelListsPairsAndScalars) {
     EXPECT_EQ(Read<std::string>(R"("a\"b\u00e9")").value(), "a\"b\xc3\xa9");
 }
 
+TEST(JsonRead, KeysMatchOnlyWhenWhole) {
+    // The expected next key is compared where it lies: a key it begins, or that begins it, or
+    // that spells it with an escape, must not be taken for it.
+    struct Case {
+        const char* json;
+        int id;
+        const char* name;
+    } cases[] = {
+        {R"({"Id": 1, "Name": "a"})", 1, "a"},
+        {R"({"Idx": 1, "Name": "a"})", 0, "a"},
+        {R"({"I": 1, "Nam": "a", "NameX": "b"})", 0, ""},
+        {R"({"\u0049d": 4, "Na\"me": "a"})", 4, ""},  // escaped: read as unescaped
+        {R"({"Name": "a", "Id": 2})", 2, "a"},        // out of order
+        {R"({"Id": 1, "Id": 5})", 5, ""},             // a repeated key: the last counts
+        {R"({"iD": 3, "nAmE": "c"})", 3, "c"},
+    };
+    for (const Case& c : cases) {
+        auto r = Read<Inner>(c.json);
+        ASSERT_TRUE(r) << c.json << ": " << r.error().message;
+        EXPECT_EQ(r.value().Id, c.id) << c.json;
+        EXPECT_EQ(r.value().Name, c.name) << c.json;
+    }
+    // A derived property the writer adds is passed over, but what it holds must still be JSON.
+    auto bad = Read<Sample>(R"({"Count": 2, "Doubled": [1,]})");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().message.find("at $.Doubled[1]"), std::string::npos) << bad.error().message;
+}
+
+TEST(JsonRead, PaddedTextIsReadInPlaceAlike) {
+    // A string with spare capacity is read where it lies; whatever its spare bytes hold must not
+    // count as text. Each document gives the same result read in place and from a copy.
+    const char* documents[] = {
+        R"({"Count": 3, "Text": "abc", "Child": {"Id": 1, "Name": "n"}, "Numbers": [1, 2]})",
+        R"({"Count": 1, "Text": "ab)",
+        R"({"Count": 1,)",
+        R"({"Count": 12)",
+        "",
+        "42",
+        R"({"Count": 1} {"Count": 2})",
+    };
+    for (const char* doc : documents) {
+        std::string padded = std::string(doc) + std::string(engine::json::kPadding + 8, '"');
+        padded.replace(std::string(doc).size(), 4, "3}]\\");
+        padded.resize(std::string(doc).size());  // the tail stays in the spare capacity
+        ASSERT_TRUE(engine::json::Input(padded).padded());
+        auto inPlace = Read<Sample>(padded);
+        auto copied = Read<Sample>(std::string_view(padded));
+        ASSERT_EQ(inPlace.ok(), copied.ok()) << doc;
+        if (!copied) {
+            EXPECT_EQ(inPlace.error().message, copied.error().message) << doc;
+            continue;
+        }
+        EXPECT_EQ(Write(inPlace.value()), Write(copied.value())) << doc;
+    }
+    EXPECT_FALSE(engine::json::Input(std::string_view("{}")).padded());
+}
+
 struct BadCase {
     const char* name;
     const char* json;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/json/json.h"
 #include "engine/time/frame_loop.h"
 
 namespace engine {
@@ -35,6 +36,29 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 }  // namespace
+
+namespace {
+// A copy of `body` with the reader's padding in spare capacity.
+std::string PaddedCopy(const std::string& body) {
+    std::string copy;
+    copy.reserve(body.size() + json::kPadding);
+    copy.append(body);
+    return copy;
+}
+}  // namespace
+
+HttpResponse::HttpResponse(const HttpResponse& other)
+    : kind(other.kind),
+      status(other.status),
+      headers(other.headers),
+      body(PaddedCopy(other.body)),
+      reason(other.reason),
+      error(other.error) {}
+
+HttpResponse& HttpResponse::operator=(const HttpResponse& other) {
+    if (this != &other) *this = HttpResponse(other);
+    return *this;
+}
 
 std::string_view HttpResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : headers)
@@ -112,7 +136,12 @@ struct HttpTransport::Impl {
             t->tooLarge = true;
             return 0;
         }
-        t->response.body.append(data, n);
+        // Room for the JSON reader's padding is kept after every piece, so the finished body
+        // is decoded where it lies; growth stays geometric.
+        std::string& body = t->response.body;
+        const size_t needed = body.size() + n + json::kPadding;
+        if (body.capacity() < needed) body.reserve(std::max(needed, body.capacity() * 2));
+        body.append(data, n);
         return n;
     }
 

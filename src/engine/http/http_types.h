@@ -27,7 +27,15 @@ enum class HttpResultKind {
     Canceled,         // stopped by the caller before it finished
 };
 
+// The body keeps the JSON reader's padding in spare capacity, as received and through copies
+// (awaiting a request hands the caller a copy), so an answer is decoded where it lies.
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(const HttpResponse& other);
+    HttpResponse& operator=(const HttpResponse& other);
+    HttpResponse(HttpResponse&&) noexcept = default;
+    HttpResponse& operator=(HttpResponse&&) noexcept = default;
+
     HttpResultKind kind = HttpResultKind::ConnectionError;
     long status = 0;  // 0 when no response came
     HttpHeaders headers;

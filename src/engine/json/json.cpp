@@ -526,6 +526,41 @@ bool ReadDateTimeT(V& v, DateTime& out, Context& ctx) {
     return true;
 }
 
+// A field's key. Keys are short and almost never escaped: taken from the input when they are
+// not. The key ends at the last quote before the colon that comes before the value.
+bool KeyText(od::field& field, od::value& value, std::string_view& key, Context& ctx) {
+    const char* begin = field.key().raw();
+    const char* end = value.raw_json_token().data() - 1;
+    while (end > begin && IsSpace(*end)) --end;
+    --end;  // the colon
+    while (end > begin && IsSpace(*end)) --end;
+    const std::size_t length = end >= begin ? static_cast<std::size_t>(end - begin) : 0;
+    if (end >= begin && *end == '"' && !HasBackslash(begin, length)) {
+        key = std::string_view(begin, length);
+        return true;
+    }
+    if (auto e = field.unescaped_key().get(key)) return ctx.Fail(e, "a key");
+    return true;
+}
+
+// Index of the name equal to `key` (ignoring case), or `count` when there is none. The search
+// starts at `hint` and leaves it after the match.
+std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint,
+                       std::string_view key) {
+    // Senders almost always spell keys as declared: look for the exact key first.
+    for (int exact = 1; exact >= 0; --exact) {
+        for (std::size_t n = 0; n < count; ++n) {
+            std::size_t i = hint + n < count ? hint + n : hint + n - count;
+            if (names[i].size() != key.size()) continue;  // most names are ruled out here
+            if (exact ? SameBytes(names[i], key) : EqualsIgnoreCase(names[i], key)) {
+                hint = i + 1 == count ? 0 : i + 1;
+                return i;
+            }
+        }
+    }
+    return count;
+}
+
 template <class V>
 bool ForEachFieldT(V& v, Context& ctx, FieldVisitor visit) {
     od::object obj;
@@ -536,21 +571,49 @@ bool ForEachFieldT(V& v, Context& ctx, FieldVisitor visit) {
         if (auto e = fieldResult.error()) return ctx.Fail(e, "an object member");
         od::field& field = fieldResult.value_unsafe();
         od::value& value = field.value();
-        // Keys are short and almost never escaped: take them from the input when they are not.
-        // The key ends at the last quote before the colon that comes before the value.
         std::string_view key;
-        const char* begin = field.key().raw();
-        const char* end = value.raw_json_token().data() - 1;
-        while (end > begin && IsSpace(*end)) --end;
-        --end;  // the colon
-        while (end > begin && IsSpace(*end)) --end;
-        const std::size_t length = end >= begin ? static_cast<std::size_t>(end - begin) : 0;
-        if (end >= begin && *end == '"' && !HasBackslash(begin, length)) {
-            key = std::string_view(begin, length);
-        } else if (auto e = field.unescaped_key().get(key)) {
-            return ctx.Fail(e, "a key");
-        }
+        if (!KeyText(field, value, key, ctx)) return false;
         if (!visit(key, value)) return false;
+    }
+    return true;
+}
+
+bool SkipValueAt(od::value& v, Context& ctx, int depth);
+
+template <class V>
+bool ForEachMemberT(V& v, Context& ctx, const MemberTable& table, MemberVisitor visit) {
+    od::object obj;
+    if (auto e = v.get_object().get(obj)) return ctx.Fail(e, "an object");
+    // Senders write a record's keys as declared, in order: the next one expected is compared
+    // where it lies in the input, closing quote included (a key holds no bare quote), before
+    // its text is taken and searched for. The comparison stays within the input's padding.
+    std::size_t hint = 0;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        simdjson::simdjson_result<od::field> fieldResult = *it;
+        if (auto e = fieldResult.error()) return ctx.Fail(e, "an object member");
+        od::field& field = fieldResult.value_unsafe();
+        od::value& value = field.value();
+        std::size_t found = table.count;
+        std::string_view key;
+        if (table.count > 0) {
+            const std::string_view expected = table.names[hint];
+            const char* raw = field.key().raw();
+            if (expected.size() < simdjson::SIMDJSON_PADDING &&
+                SameBytes(std::string_view(raw, expected.size()), expected) && raw[expected.size()] == '"') {
+                found = hint;
+                hint = hint + 1 == table.count ? 0 : hint + 1;
+            } else {
+                if (!KeyText(field, value, key, ctx)) return false;
+                found = FindMember(table.names, table.count, hint, key);
+            }
+        } else if (!KeyText(field, value, key, ctx)) {
+            return false;
+        }
+        if (found < table.members) {
+            if (!visit(found, value)) return false;
+        } else if (!SkipValueAt(value, ctx, 0)) {
+            return ctx.AtKey(found < table.count ? table.names[found] : key);
+        }
     }
     return true;
 }
@@ -574,42 +637,45 @@ bool ForEachElementT(V& v, Context& ctx, ElementVisitor visit) {
 
 }  // namespace
 
-#define ENGINE_JSON_LEAVES(V)                                        \
-    bool IsNull(V& v, bool& out, Context& ctx) {                     \
-        return IsNullT(v, out, ctx);                                 \
-    }                                                                \
-    bool ReadBool(V& v, bool& out, Context& ctx) {                   \
-        return ReadBoolT(v, out, ctx);                               \
-    }                                                                \
-    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) {          \
-        return ReadInt64T(v, out, ctx);                              \
-    }                                                                \
-    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) {        \
-        return ReadUInt64T(v, out, ctx);                             \
-    }                                                                \
-    bool ReadDouble(V& v, double& out, Context& ctx) {               \
-        return ReadDoubleT(v, out, ctx);                             \
-    }                                                                \
-    bool ReadString(V& v, std::string& out, Context& ctx) {          \
-        return ReadStringT(v, out, ctx);                             \
-    }                                                                \
-    bool ReadStringView(V& v, std::string_view& out, Context& ctx) { \
-        return ReadStringViewT(v, out, ctx);                         \
-    }                                                                \
-    bool IsString(V& v, bool& out, Context& ctx) {                   \
-        return IsStringT(v, out, ctx);                               \
-    }                                                                \
-    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) {           \
-        return ReadTimeSpanT(v, out, ctx);                           \
-    }                                                                \
-    bool ReadDateTime(V& v, DateTime& out, Context& ctx) {           \
-        return ReadDateTimeT(v, out, ctx);                           \
-    }                                                                \
-    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) {      \
-        return ForEachFieldT(v, ctx, visit);                         \
-    }                                                                \
-    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) {  \
-        return ForEachElementT(v, ctx, visit);                       \
+#define ENGINE_JSON_LEAVES(V)                                                               \
+    bool IsNull(V& v, bool& out, Context& ctx) {                                            \
+        return IsNullT(v, out, ctx);                                                        \
+    }                                                                                       \
+    bool ReadBool(V& v, bool& out, Context& ctx) {                                          \
+        return ReadBoolT(v, out, ctx);                                                      \
+    }                                                                                       \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx) {                                 \
+        return ReadInt64T(v, out, ctx);                                                     \
+    }                                                                                       \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx) {                               \
+        return ReadUInt64T(v, out, ctx);                                                    \
+    }                                                                                       \
+    bool ReadDouble(V& v, double& out, Context& ctx) {                                      \
+        return ReadDoubleT(v, out, ctx);                                                    \
+    }                                                                                       \
+    bool ReadString(V& v, std::string& out, Context& ctx) {                                 \
+        return ReadStringT(v, out, ctx);                                                    \
+    }                                                                                       \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx) {                        \
+        return ReadStringViewT(v, out, ctx);                                                \
+    }                                                                                       \
+    bool IsString(V& v, bool& out, Context& ctx) {                                          \
+        return IsStringT(v, out, ctx);                                                      \
+    }                                                                                       \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx) {                                  \
+        return ReadTimeSpanT(v, out, ctx);                                                  \
+    }                                                                                       \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx) {                                  \
+        return ReadDateTimeT(v, out, ctx);                                                  \
+    }                                                                                       \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit) {                             \
+        return ForEachFieldT(v, ctx, visit);                                                \
+    }                                                                                       \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit) {                         \
+        return ForEachElementT(v, ctx, visit);                                              \
+    }                                                                                       \
+    bool ForEachMember(V& v, Context& ctx, const MemberTable& table, MemberVisitor visit) { \
+        return ForEachMemberT(v, ctx, table, visit);                                        \
     }
 ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
@@ -670,31 +736,21 @@ bool SkipValue(od::value& v, Context& ctx) {
     return SkipValueAt(v, ctx, 0);
 }
 
-std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint,
-                       std::string_view key) {
-    // Senders almost always spell keys as declared: look for the exact key first.
-    for (int exact = 1; exact >= 0; --exact) {
-        for (std::size_t n = 0; n < count; ++n) {
-            std::size_t i = hint + n < count ? hint + n : hint + n - count;
-            if (names[i].size() != key.size()) continue;  // most names are ruled out here
-            if (exact ? SameBytes(names[i], key) : EqualsIgnoreCase(names[i], key)) {
-                hint = i + 1 == count ? 0 : i + 1;
-                return i;
-            }
-        }
-    }
-    return count;
-}
+static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
 
-bool StartDocument(ParserSlot& slot, std::string_view text, od::document& doc, Context& ctx) {
-    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
-    if (slot.capacity < needed) {
-        slot.buffer.reset(new char[needed]);
-        slot.capacity = needed;
+bool StartDocument(ParserSlot& slot, Input input, od::document& doc, Context& ctx) {
+    const std::string_view text = input.text();
+    simdjson::padded_string_view padded(text, text.size() + kPadding);
+    if (!input.padded()) {
+        const std::size_t needed = text.size() + kPadding;
+        if (slot.capacity < needed) {
+            slot.buffer.reset(new char[needed]);
+            slot.capacity = needed;
+        }
+        if (!text.empty()) std::memcpy(slot.buffer.get(), text.data(), text.size());
+        std::memset(slot.buffer.get() + text.size(), 0, kPadding);
+        padded = simdjson::padded_string_view(slot.buffer.get(), text.size(), slot.capacity);
     }
-    if (!text.empty()) std::memcpy(slot.buffer.get(), text.data(), text.size());
-    std::memset(slot.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-    simdjson::padded_string_view padded(slot.buffer.get(), text.size(), slot.capacity);
     if (auto e = slot.parser.iterate(padded).get(doc)) return ctx.Fail(e, "a JSON document");
     // Iteration is lazy: asking for the root's kind reports text that is not JSON at all as
     // such, rather than as a value of the wrong type.

@@ -10,6 +10,7 @@
 // (offset converted, none taken as UTC) and written as UTC ISO 8601, pairs are
 // {"Item1": ..., "Item2": ...}.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ratio>
@@ -53,11 +54,28 @@ private:
     Error error_;
 };
 
+// The text to read. The parser reads up to kPadding bytes past the end of its input: text with
+// that much spare room after it (a std::string with the spare capacity, as the HTTP transport
+// leaves its answers) is read where it lies; any other text is copied into a padded buffer first.
+inline constexpr std::size_t kPadding = 64;
+class Input {
+public:
+    Input(std::string_view text) : text_(text), capacity_(text.size()) {}
+    Input(const char* text) : Input(std::string_view(text)) {}
+    Input(const std::string& text) : text_(text), capacity_(text.capacity()) {}
+    std::string_view text() const { return text_; }
+    bool padded() const { return capacity_ - text_.size() >= kPadding; }
+
+private:
+    std::string_view text_;
+    std::size_t capacity_;  // bytes readable from text().data()
+};
+
 // T: a described record (BOOST_DESCRIBE_STRUCT, bases included), std::shared_ptr<record>,
 // std::vector, std::map<integer or string, ...>, std::optional, std::pair, enums, bool,
 // integers, floating point, std::string, TimeSpan (any std::chrono::duration), DateTime.
 template <class T>
-Result<T> Read(std::string_view text);
+Result<T> Read(Input text);
 
 // Writes compact JSON, or indented by two spaces when asked. Derived properties that a record
 // describes as const member functions without parameters are written under their names.
@@ -79,9 +97,10 @@ std::optional<DateTime> ParseDateTime(std::string_view text);
 
 // Explicit instantiation of Read/Write for a type, at global namespace scope: EXTERN in the
 // type's header, INSTANTIATE in the one .cpp that includes json_impl.h for it.
-#define ENGINE_JSON_EXTERN(...)                                                                            \
-    extern template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>(std::string_view); \
+#define ENGINE_JSON_EXTERN(...)                                                          \
+    extern template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>( \
+        ::engine::json::Input);                                                          \
     extern template std::string engine::json::Write<__VA_ARGS__>(const __VA_ARGS__&, bool)
-#define ENGINE_JSON_INSTANTIATE(...)                                                                \
-    template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>(std::string_view); \
+#define ENGINE_JSON_INSTANTIATE(...)                                                                     \
+    template ::engine::json::Result<__VA_ARGS__> engine::json::Read<__VA_ARGS__>(::engine::json::Input); \
     template std::string engine::json::Write<__VA_ARGS__>(const __VA_ARGS__&, bool)

@@ -64,9 +64,9 @@ private:
     std::unique_ptr<ParserSlot> own_;
 };
 
-// Copies `text` into the slot's padded buffer and starts iterating it; fails on text that is not
-// JSON at all. EndDocument fails when anything follows the value.
-bool StartDocument(ParserSlot& slot, std::string_view text, od::document& doc, Context& ctx);
+// Starts iterating `text`, in place when it is padded, else from a copy in the slot's padded
+// buffer; fails on text that is not JSON at all. EndDocument fails when anything follows the value.
+bool StartDocument(ParserSlot& slot, Input text, od::document& doc, Context& ctx);
 bool EndDocument(od::document& doc, Context& ctx);
 
 // The writer builds a Boost.JSON value through this thin handle so that Boost.JSON stays in
@@ -154,11 +154,24 @@ template <class R, class C>
 struct IsGetter<R (C::*)() const noexcept> : std::true_type {};
 
 template <class T>
+constexpr std::size_t GetterCount() {
+    std::size_t n = 0;
+    boost::mp11::mp_for_each<FunctionMembers<T>>([&](auto d) {
+        if constexpr (IsGetter<std::remove_cv_t<decltype(d.pointer)>>::value) ++n;
+    });
+    return n;
+}
+
+// The data members' names in declaration order, then the derived properties' names.
+template <class T>
 constexpr auto MemberNames() {
     using M = DataMembers<T>;
-    std::array<std::string_view, boost::mp11::mp_size<M>::value> names{};
+    std::array<std::string_view, boost::mp11::mp_size<M>::value + GetterCount<T>()> names{};
     std::size_t i = 0;
     boost::mp11::mp_for_each<M>([&](auto d) { names[i++] = d.name; });
+    boost::mp11::mp_for_each<FunctionMembers<T>>([&](auto d) {
+        if constexpr (IsGetter<std::remove_cv_t<decltype(d.pointer)>>::value) names[i++] = d.name;
+    });
     return names;
 }
 
@@ -189,21 +202,33 @@ private:
 
 using FieldVisitor = FunctionRef<bool(std::string_view key, od::value& value)>;
 using ElementVisitor = FunctionRef<bool(std::size_t index, od::value& value)>;
+using MemberVisitor = FunctionRef<bool(std::size_t member, od::value& value)>;
 
-#define ENGINE_JSON_LEAVES(V)                                                        \
-    bool IsNull(V& v, bool& out, Context& ctx);                                      \
-    bool ReadBool(V& v, bool& out, Context& ctx);                                    \
-    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                           \
-    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                         \
-    bool ReadDouble(V& v, double& out, Context& ctx);                                \
-    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */         \
-    bool ReadStringView(V& v, std::string_view& out, Context& ctx);                  \
-    bool IsString(V& v, bool& out, Context& ctx);                                    \
-    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                            \
-    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                            \
-    /* Calls `visit` for each member in document order; stops at the first false. */ \
-    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                       \
-    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit);
+// The keys of a record: its data members, then the derived properties the writer adds, which
+// reading passes over like unknown keys.
+struct MemberTable {
+    const std::string_view* names;
+    std::size_t members;  // names[0, members) are read
+    std::size_t count;    // names[members, count) are skipped
+};
+
+#define ENGINE_JSON_LEAVES(V)                                                                   \
+    bool IsNull(V& v, bool& out, Context& ctx);                                                 \
+    bool ReadBool(V& v, bool& out, Context& ctx);                                               \
+    bool ReadInt64(V& v, std::int64_t& out, Context& ctx);                                      \
+    bool ReadUInt64(V& v, std::uint64_t& out, Context& ctx);                                    \
+    bool ReadDouble(V& v, double& out, Context& ctx);                                           \
+    bool ReadString(V& v, std::string& out, Context& ctx); /* null: empty */                    \
+    bool ReadStringView(V& v, std::string_view& out, Context& ctx);                             \
+    bool IsString(V& v, bool& out, Context& ctx);                                               \
+    bool ReadTimeSpan(V& v, TimeSpan& out, Context& ctx);                                       \
+    bool ReadDateTime(V& v, DateTime& out, Context& ctx);                                       \
+    /* Calls `visit` for each member in document order; stops at the first false. */            \
+    bool ForEachField(V& v, Context& ctx, FieldVisitor visit);                                  \
+    bool ForEachElement(V& v, Context& ctx, ElementVisitor visit);                              \
+    /* Like ForEachField for a record: calls `visit` with the index of each member whose key */ \
+    /* it finds (ignoring case) and skips the other keys' values. */                            \
+    bool ForEachMember(V& v, Context& ctx, const MemberTable& table, MemberVisitor visit);
 ENGINE_JSON_LEAVES(od::value)
 ENGINE_JSON_LEAVES(od::document)
 #undef ENGINE_JSON_LEAVES
@@ -211,11 +236,6 @@ ENGINE_JSON_LEAVES(od::document)
 // Passes over a value nobody reads, building nothing but checking that it is well-formed JSON
 // (ondemand would otherwise step over malformed text it never looks into).
 bool SkipValue(od::value& v, Context& ctx);
-
-// Index of the member named `key` (ignoring case), or `count` when there is none. Senders write
-// keys in declaration order, so the search starts after the previous match.
-std::size_t FindMember(const std::string_view* names, std::size_t count, std::size_t& hint,
-                       std::string_view key);
 
 template <class V, class T>
 bool ReadValue(V& v, T& out, Context& ctx);
@@ -243,22 +263,20 @@ bool ReadKey(std::string_view key, K& out, Context& ctx) {
 template <class V, class T>
 bool ReadRecord(V& v, T& out, Context& ctx) {
     static constexpr auto names = MemberNames<T>();
-    constexpr std::size_t count = names.size();
-    std::size_t hint = 0;
-    auto visit = [&](std::string_view key, od::value& value) -> bool {
-        if constexpr (count == 0) {
+    constexpr std::size_t members = boost::mp11::mp_size<DataMembers<T>>::value;
+    static constexpr MemberTable table{names.data(), members, names.size()};
+    auto visit = [&](std::size_t member, od::value& value) -> bool {
+        if constexpr (members == 0) {
             return true;
         } else {
-            std::size_t found = FindMember(names.data(), count, hint, key);
-            if (found == count) return SkipValue(value, ctx) || ctx.AtKey(key);  // unknown key
-            bool ok = boost::mp11::mp_with_index<count>(found, [&](auto index) {
+            bool ok = boost::mp11::mp_with_index<members>(member, [&](auto index) {
                 using D = boost::mp11::mp_at_c<DataMembers<T>, decltype(index)::value>;
                 return ReadValue(value, out.*D::pointer, ctx);
             });
-            return ok || ctx.AtKey(names[found]);
+            return ok || ctx.AtKey(names[member]);
         }
     };
-    return ForEachField(v, ctx, FieldVisitor(visit));
+    return ForEachMember(v, ctx, table, MemberVisitor(visit));
 }
 
 template <class V, class T>
@@ -357,13 +375,13 @@ bool ReadValue(V& v, T& out, Context& ctx) {
         };
         return ForEachField(v, ctx, FieldVisitor(visit));
     } else if constexpr (IsPair<T>::value) {
-        auto visit = [&](std::string_view key, od::value& value) -> bool {
-            if (EqualsIgnoreCase(key, "Item1")) return ReadValue(value, out.first, ctx) || ctx.AtKey("Item1");
-            if (EqualsIgnoreCase(key, "Item2"))
-                return ReadValue(value, out.second, ctx) || ctx.AtKey("Item2");
-            return SkipValue(value, ctx) || ctx.AtKey(key);
+        static constexpr std::string_view names[] = {"Item1", "Item2"};
+        static constexpr MemberTable table{names, 2, 2};
+        auto visit = [&](std::size_t member, od::value& value) -> bool {
+            bool ok = member == 0 ? ReadValue(value, out.first, ctx) : ReadValue(value, out.second, ctx);
+            return ok || ctx.AtKey(names[member]);
         };
-        return ForEachField(v, ctx, FieldVisitor(visit));
+        return ForEachMember(v, ctx, table, MemberVisitor(visit));
     } else if constexpr (IsDuration<T>::value) {
         TimeSpan span{};
         if (!ReadTimeSpan(v, span, ctx)) return false;
@@ -452,7 +470,7 @@ void WriteValue(WriteNode node, const T& in) {
 namespace engine::json {
 
 template <class T>
-Result<T> Read(std::string_view text) {
+Result<T> Read(Input text) {
     detail::ParserLease lease;
     simdjson::ondemand::document doc;
     detail::Context ctx;
