@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include "content_pack.h"
 #include "game_service.h"
 #include "http_server.h"
@@ -87,7 +90,20 @@ int TeamMembers(simdjson::dom::array teams, int id) {
     return -1;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct ClientStats {
+    double cpuSeconds = 0;  // the client thread's own, kernel time of its socket calls included
     int changes = 0;
     int sings = 0;
     bool failed = false;
@@ -179,7 +195,7 @@ void BM_CardStateChanges(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     const int teamSize = static_cast<int>(state.range(1));
     int64_t totalChanges = 0, answerBytes = 0;
-    double seconds = 0;
+    double seconds = 0, cpuTotal = 0, cpuClients = 0;
     std::vector<double> latencies;
     int round = 0;
     for (auto _ : state) {
@@ -207,6 +223,7 @@ void BM_CardStateChanges(benchmark::State& state) {
         const int base = TeamPoints(doc["Item2"]["TeamStates"], kTeam);
 
         std::vector<ClientStats> stats(clients);
+        const double cpuAtStart = ProcessCpuSeconds();
         const auto started = Clock::now();
         const auto deadline = started + kRoundLimit;
         std::vector<std::thread> threads;
@@ -216,11 +233,14 @@ void BM_CardStateChanges(benchmark::State& state) {
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
                 simdjson::dom::parser mine;
+                const double cpu = ThreadCpuSeconds();
                 for (int p = c; p < kPlayers && !stats[c].failed; p += clients)
                     stats[c].failed = !PlayDeck(client, mine, Guid(round * 100000 + p), stats[c], deadline);
+                stats[c].cpuSeconds = ThreadCpuSeconds() - cpu;
             });
         for (auto& t : threads) t.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        cpuTotal += ProcessCpuSeconds() - cpuAtStart;
         state.SetIterationTime(elapsed);
 
         // No lost update: the team's score is its start plus every sing its players earned.
@@ -236,6 +256,7 @@ void BM_CardStateChanges(benchmark::State& state) {
             changes += s.changes;
             failed |= s.failed;
             answerBytes += s.answerBytes;
+            cpuClients += s.cpuSeconds;
             latencies.insert(latencies.end(), s.latenciesMs.begin(), s.latenciesMs.end());
         }
         if (failed) state.SkipWithError("a request failed or the round ran out of time");
@@ -255,6 +276,10 @@ void BM_CardStateChanges(benchmark::State& state) {
     state.counters["p50_ms"] = quantile(0.50);
     state.counters["p99_ms"] = quantile(0.99);
     state.counters["answer_kB"] = totalChanges ? answerBytes / 1000.0 / totalChanges : 0.0;
+    // Where the cores went: the server (everything but the client threads) per change, and the
+    // clients' part of all the time used.
+    state.counters["server_cpu_us"] = totalChanges ? (cpuTotal - cpuClients) * 1e6 / totalChanges : 0.0;
+    state.counters["client_cpu_share"] = cpuTotal > 0 ? cpuClients / cpuTotal : 0.0;
 }
 BENCHMARK(BM_CardStateChanges)
     ->ArgNames({"clients", "team"})
