@@ -285,6 +285,10 @@ std::optional<std::string> Statement::OptText(int column) const {
 }
 
 Database::Database(const std::string& path, Access access) {
+    // SQLite counts its allocations under one process-wide mutex unless told not to; every
+    // connection of every request thread would queue on it.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     const int flags =
         (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
         SQLITE_OPEN_NOMUTEX;
