@@ -360,6 +360,36 @@ void Database::FinishStatements() {
     handedOut_.clear();
 }
 
+void Database::BeginBatch() {
+    FinishStatements();
+    std::unique_lock gate(writeGate_);
+    Begin("BEGIN IMMEDIATE");
+    batch_ = std::move(gate);
+}
+
+void Database::CommitBatch() {
+    try {
+        End("COMMIT");
+    } catch (...) {
+        RollbackBatch();
+        throw;
+    }
+    batch_.unlock();
+    batch_ = {};
+}
+
+void Database::RollbackBatch() {
+    try {
+        if (InTransaction()) End("ROLLBACK");
+    } catch (const std::exception&) {
+        // The transaction is gone either way: SQLite rolls back what it cannot end.
+    }
+    if (batch_.owns_lock()) batch_.unlock();
+    batch_ = {};
+}
+
+bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
 int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Database::Changes() const { return sqlite3_changes(db_); }
 

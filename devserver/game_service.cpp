@@ -7,7 +7,10 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -289,7 +292,71 @@ struct GameService::Shared {
     std::mutex rostersMutex;
     std::map<int, Roster> rosters;
     Database writer;
-    std::mutex writerMutex;  // changes are applied one at a time
+
+    // Changes are applied one at a time on the writer, and the changes that arrive while one
+    // batch is applied are applied together next, in one transaction: each is a savepoint of
+    // it, and all are answered once it has committed. A commit costs about as much for a batch
+    // as for one change (the log pages of the team's rows are written once).
+    struct Change {
+        std::function<void()> work;
+        std::exception_ptr error;
+        bool finished = false;
+    };
+    void Apply(const std::function<void()>& work) {
+        Change change{work, nullptr, false};
+        std::unique_lock lock(changesMutex);
+        waiting.push_back(&change);
+        while (!change.finished) {
+            if (applying) {
+                changesApplied.wait(lock);
+                continue;
+            }
+            applying = true;
+            std::vector<Change*> batch;
+            batch.swap(waiting);
+            lock.unlock();
+            ApplyBatch(batch);
+            lock.lock();
+            for (Change* c : batch) c->finished = true;
+            applying = false;
+            changesApplied.notify_all();
+        }
+        if (change.error) std::rethrow_exception(change.error);
+    }
+    void ApplyBatch(const std::vector<Change*>& batch) {
+        try {
+            writer.BeginBatch();
+        } catch (...) {
+            for (Change* c : batch) c->error = std::current_exception();
+            return;
+        }
+        bool lost = false;  // SQLite gave up the transaction: nothing of the batch is kept
+        for (Change* c : batch) {
+            if (lost) {
+                c->error = std::make_exception_ptr(std::runtime_error("the change was not applied"));
+                continue;
+            }
+            try {
+                c->work();
+            } catch (...) {
+                c->error = std::current_exception();
+            }
+            lost = !writer.InTransaction();
+        }
+        try {
+            if (lost) throw std::runtime_error("the transaction of the change was rolled back");
+            writer.CommitBatch();
+        } catch (...) {
+            writer.RollbackBatch();
+            const auto failed = std::current_exception();
+            for (Change* c : batch)
+                if (!c->error) c->error = failed;
+        }
+    }
+    std::mutex changesMutex;
+    std::condition_variable changesApplied;
+    std::vector<Change*> waiting;
+    bool applying = false;
     std::mutex readersMutex;
     std::vector<std::unique_ptr<Database>> idleReaders;
     // The largest game-state answer so far: the next one is written into a buffer that size, not
@@ -381,36 +448,27 @@ struct GameService::Impl {
     Shared& shared;
     Database* reader = nullptr;  // this request's reading connection, when it has one
 
-    // Makes the writer this request's connection until Unlock, and no other change runs
-    // meanwhile. A no-op when the request holds the writer already.
-    class WriterLock {
-    public:
-        explicit WriterLock(Impl& impl) {
-            if (impl.db.current == &impl.shared.writer) return;
-            // No snapshot is held while waiting: a checkpoint that restarts the log waits for
-            // every reader to leave it, and holds back the writer meanwhile.
-            if (impl.reader) impl.reader->FinishStatements();
-            lock_ = std::unique_lock(impl.shared.writerMutex);
-            impl.db.current = &impl.shared.writer;
-            impl.db.memo.Clear();
-            impl_ = &impl;
-        }
-        ~WriterLock() { Unlock(); }
-        WriterLock(const WriterLock&) = delete;
-        WriterLock& operator=(const WriterLock&) = delete;
-        void Unlock() {
-            if (!impl_) return;
-            impl_->shared.writer.FinishStatements();
-            impl_->db.current = impl_->reader;
-            impl_->db.memo.Clear();
-            impl_ = nullptr;
-            lock_.unlock();
-        }
-
-    private:
-        Impl* impl_ = nullptr;
-        std::unique_lock<std::mutex> lock_;
-    };
+    // Runs work on the writer, with no other change between its checks and its writes, and
+    // returns once its change is committed. Inline when the request is on the writer already.
+    void Write(const std::function<void()>& work) {
+        if (db.current == &shared.writer) return work();
+        // No snapshot is held while waiting: a checkpoint that restarts the log waits for
+        // every reader to leave it, and holds back the writer meanwhile.
+        if (reader) reader->FinishStatements();
+        shared.Apply([&] {
+            struct Back {
+                Impl& impl;
+                ~Back() {
+                    impl.shared.writer.FinishStatements();
+                    impl.db.current = impl.reader;
+                    impl.db.memo.Clear();
+                }
+            } back{*this};
+            db.current = &shared.writer;
+            db.memo.Clear();
+            work();
+        });
+    }
 
     // One read transaction on the reader, so an answer is built from one committed state.
     class ReadSnapshot {
@@ -1096,11 +1154,12 @@ struct GameService::Impl {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
             if (!user || !user->challengeId) {  // only a join writes
-                WriterLock writing(*this);
-                user = FindUser(guid);  // again, now that no other change can come between
-                db.Transaction([&] {
-                    if (!user) user = CreateUser(guid, language);
-                    if (!user->challengeId) Join(*user, *def, language);
+                Write([&] {
+                    user = FindUser(guid);  // again, now that no other change can come between
+                    db.Transaction([&] {
+                        if (!user) user = CreateUser(guid, language);
+                        if (!user->challengeId) Join(*user, *def, language);
+                    });
                 });
             }
         } else if (!user) {
@@ -1118,93 +1177,97 @@ struct GameService::Impl {
     }
 
     ApiReply ChangeCardState(const std::string& rawGuid, const ApiRequest& req) {
-        WriterLock writing(*this);  // the checks and the change see no other change between them
-        auto [u, ch] = RequirePlayer(rawGuid);
-        const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
-        const int64_t newState = RequiredInt(req.form, "newCardState");
-        if (newState != kPlayed && newState != kDiscarded)
-            Fail(400, "newCardState must be 2 (discarded) or 3 (played)");
-        double slider = 0;
-        if (const auto* s = Field(req.form, "sliderFeedback")) {
-            auto v = ToReal(*s);
-            if (!v) Fail(400, "field sliderFeedback is not a number");
-            slider = *v;
-        }
-        std::optional<double> length;
-        if (const auto* s = Field(req.form, "lengthOfTimePlayed")) {
-            length = ToReal(*s);
-            if (!length || *length < 0) Fail(400, "field lengthOfTimePlayed is not a duration in seconds");
-        }
-        std::optional<std::string> multiChoice, textFeedback, imageUrl, quizAnswer;
-        if (const auto* s = Field(req.form, "multiChoiceFeedback")) {
-            if (*s != "0" && *s != "1" && *s != "2" && *s != "3") Fail(400, "multiChoiceFeedback must be 0 to 3");
-            multiChoice = *s;
-        }
-        if (const auto* s = Field(req.form, "textFeedback")) textFeedback = Bounded(*s, "textFeedback");
-        if (const auto* s = Field(req.form, "imageUrl")) imageUrl = Bounded(*s, "imageUrl");
-        if (const auto* s = Field(req.form, "quizAnswer")) {
-            if (*s != "A" && *s != "B" && *s != "C" && *s != "D") Fail(400, "quizAnswer must be A, B, C or D");
-            quizAnswer = *s;
-        }
-
-        auto row = Card(u.id, cardStateId);
-        if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
-        if (row->state != kInHand) Fail(409, "card state " + std::to_string(cardStateId) + " is not in the hand");
-        const CardDef* card = content.FindCard(row->cardId);
-        if (!card) Fail(409, "the card of card state " + std::to_string(cardStateId) + " is no longer in the content");
-
-        std::optional<int> quizCorrect = row->quizCorrect;
-        if (card->quiz && quizAnswer) quizCorrect = *quizAnswer == card->quiz->Correct ? 1 : 0;
-        if (newState == kPlayed && card->quiz && quizCorrect != 1)
-            Fail(409, quizCorrect ? "the quiz was answered wrongly; the card cannot count as played"
-                                  : "the card's quiz has not been answered");
-        const bool freeDiscard = newState == kDiscarded && quizCorrect == 0;
-        // The client offers the discard while today's count is not above the limit; allow what it offers.
-        if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) > ch->DiscardsPerDay)
-            Fail(409, "no discards left today (" + std::to_string(ch->DiscardsPerDay) + " a day)");
-
-        const auto levels = ch->LevelsInOrder();
+        User u;
+        const ChallengeDef* ch = nullptr;
+        int64_t newState = 0;
+        std::optional<CardRow> row;
         json::array events;
         bool levelUp = false;
         std::optional<int64_t> dealt;
-        db.Transaction([&] {
-            auto& up = db.Query(
-                "UPDATE card_states SET state=?2, played_at_level=?3, length_played=?4, photo_url=COALESCE(?5, photo_url), "
-                "quiz_answer=COALESCE(?6, quiz_answer), quiz_correct=?7, multi_choice=?8, text_feedback=?9, slider=?10, "
-                "changed_day=?11 WHERE id=?1");
-            up.Bind(1, row->id).Bind(2, static_cast<int>(newState)).Bind(3, levels[u.level - 1]->LevelNumber);
-            up.Bind(4, static_cast<int>(std::lround(length.value_or(0))));
-            up.Bind(5, imageUrl).Bind(6, quizAnswer);
-            if (quizCorrect)
-                up.Bind(7, *quizCorrect);
-            else
-                up.Bind(7, std::nullopt);
-            up.Bind(8, multiChoice).Bind(9, textFeedback).Bind(10, slider).Bind(11, Day(now));
-            up.Run();
-            if (newState == kPlayed) {
-                auto& s = db.Query(
-                    "INSERT INTO sings(user_id, level_number, superpower, amount) VALUES(?1,?2,?3,?4) "
-                    "ON CONFLICT(user_id, level_number, superpower) DO UPDATE SET amount=amount+excluded.amount");
-                s.Bind(1, u.id).Bind(2, u.level).Bind(3, card->SuperpowerId).Bind(4, card->Sings);
-                s.Run();
-                AddEvent(ch->Id, *u.teamId, u.id, CARD_PLAYED, card->Sings, card->SuperpowerId, card->Id, u.level);
-                events.push_back("card_played");
-                if (u.level < static_cast<int>(levels.size()) && SingsAt(u.id, u.level) >= levels[u.level - 1]->SingsGoal) {
-                    levelUp = true;
-                    ++u.level;
-                    auto& l = db.Query("UPDATE users SET level_number=?2 WHERE id=?1");
-                    l.Bind(1, u.id).Bind(2, u.level);
-                    l.Run();
-                    AddEvent(ch->Id, *u.teamId, u.id, LVL_UP, 0, 0, 0, u.level);
-                    events.push_back("level_up");
-                }
-                AdvanceObjectives(*ch, u, *card, events);
-            } else {
-                events.push_back("card_discarded");
+        Write([&] {  // the checks and the change see no other change between them
+            std::tie(u, ch) = RequirePlayer(rawGuid);
+            const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
+            newState = RequiredInt(req.form, "newCardState");
+            if (newState != kPlayed && newState != kDiscarded)
+                Fail(400, "newCardState must be 2 (discarded) or 3 (played)");
+            double slider = 0;
+            if (const auto* s = Field(req.form, "sliderFeedback")) {
+                auto v = ToReal(*s);
+                if (!v) Fail(400, "field sliderFeedback is not a number");
+                slider = *v;
             }
-            dealt = DealOne(u.id, row->positionInHand);
+            std::optional<double> length;
+            if (const auto* s = Field(req.form, "lengthOfTimePlayed")) {
+                length = ToReal(*s);
+                if (!length || *length < 0) Fail(400, "field lengthOfTimePlayed is not a duration in seconds");
+            }
+            std::optional<std::string> multiChoice, textFeedback, imageUrl, quizAnswer;
+            if (const auto* s = Field(req.form, "multiChoiceFeedback")) {
+                if (*s != "0" && *s != "1" && *s != "2" && *s != "3") Fail(400, "multiChoiceFeedback must be 0 to 3");
+                multiChoice = *s;
+            }
+            if (const auto* s = Field(req.form, "textFeedback")) textFeedback = Bounded(*s, "textFeedback");
+            if (const auto* s = Field(req.form, "imageUrl")) imageUrl = Bounded(*s, "imageUrl");
+            if (const auto* s = Field(req.form, "quizAnswer")) {
+                if (*s != "A" && *s != "B" && *s != "C" && *s != "D") Fail(400, "quizAnswer must be A, B, C or D");
+                quizAnswer = *s;
+            }
+
+            row = Card(u.id, cardStateId);
+            if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
+            if (row->state != kInHand) Fail(409, "card state " + std::to_string(cardStateId) + " is not in the hand");
+            const CardDef* card = content.FindCard(row->cardId);
+            if (!card) Fail(409, "the card of card state " + std::to_string(cardStateId) + " is no longer in the content");
+
+            std::optional<int> quizCorrect = row->quizCorrect;
+            if (card->quiz && quizAnswer) quizCorrect = *quizAnswer == card->quiz->Correct ? 1 : 0;
+            if (newState == kPlayed && card->quiz && quizCorrect != 1)
+                Fail(409, quizCorrect ? "the quiz was answered wrongly; the card cannot count as played"
+                                      : "the card's quiz has not been answered");
+            const bool freeDiscard = newState == kDiscarded && quizCorrect == 0;
+            // The client offers the discard while today's count is not above the limit; allow what it offers.
+            if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) > ch->DiscardsPerDay)
+                Fail(409, "no discards left today (" + std::to_string(ch->DiscardsPerDay) + " a day)");
+
+            const auto levels = ch->LevelsInOrder();
+            db.Transaction([&] {
+                auto& up = db.Query(
+                    "UPDATE card_states SET state=?2, played_at_level=?3, length_played=?4, photo_url=COALESCE(?5, photo_url), "
+                    "quiz_answer=COALESCE(?6, quiz_answer), quiz_correct=?7, multi_choice=?8, text_feedback=?9, slider=?10, "
+                    "changed_day=?11 WHERE id=?1");
+                up.Bind(1, row->id).Bind(2, static_cast<int>(newState)).Bind(3, levels[u.level - 1]->LevelNumber);
+                up.Bind(4, static_cast<int>(std::lround(length.value_or(0))));
+                up.Bind(5, imageUrl).Bind(6, quizAnswer);
+                if (quizCorrect)
+                    up.Bind(7, *quizCorrect);
+                else
+                    up.Bind(7, std::nullopt);
+                up.Bind(8, multiChoice).Bind(9, textFeedback).Bind(10, slider).Bind(11, Day(now));
+                up.Run();
+                if (newState == kPlayed) {
+                    auto& s = db.Query(
+                        "INSERT INTO sings(user_id, level_number, superpower, amount) VALUES(?1,?2,?3,?4) "
+                        "ON CONFLICT(user_id, level_number, superpower) DO UPDATE SET amount=amount+excluded.amount");
+                    s.Bind(1, u.id).Bind(2, u.level).Bind(3, card->SuperpowerId).Bind(4, card->Sings);
+                    s.Run();
+                    AddEvent(ch->Id, *u.teamId, u.id, CARD_PLAYED, card->Sings, card->SuperpowerId, card->Id, u.level);
+                    events.push_back("card_played");
+                    if (u.level < static_cast<int>(levels.size()) && SingsAt(u.id, u.level) >= levels[u.level - 1]->SingsGoal) {
+                        levelUp = true;
+                        ++u.level;
+                        auto& l = db.Query("UPDATE users SET level_number=?2 WHERE id=?1");
+                        l.Bind(1, u.id).Bind(2, u.level);
+                        l.Run();
+                        AddEvent(ch->Id, *u.teamId, u.id, LVL_UP, 0, 0, 0, u.level);
+                        events.push_back("level_up");
+                    }
+                    AdvanceObjectives(*ch, u, *card, events);
+                } else {
+                    events.push_back("card_discarded");
+                }
+                dealt = DealOne(u.id, row->positionInHand);
+            });
         });
-        writing.Unlock();
         ReadSnapshot snapshot(*this);
 
         const auto deck = Cards(u.id);  // read once: the changed and the dealt card are in it
@@ -1661,8 +1724,9 @@ ApiReply GameService::Handle(const ApiRequest& request) {
         if (access != Access::Write) loan.reader = shared_->BorrowReader();
         Impl impl{{loan.reader.get()}, content_, options_, options_.clock(), *shared_, loan.reader.get()};
         if (access == Access::Write) {
-            Impl::WriterLock writing(impl);
-            return impl.Route(request);
+            ApiReply reply;
+            impl.Write([&] { reply = impl.Route(request); });
+            return reply;
         }
         if (access == Access::Read) {
             Impl::ReadSnapshot snapshot(impl);
