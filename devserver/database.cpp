@@ -159,6 +159,11 @@ CREATE TRIGGER users_roster_removed AFTER DELETE ON users WHEN OLD.team_id IS NO
   UPDATE teams SET roster_version=roster_version+1 WHERE id=OLD.team_id;
 END;
 )sql",
+    // A team's member list is read whole whenever a member joins; from this index alone, not
+    // from one row of the table per member.
+    R"sql(
+CREATE INDEX users_roster ON users(team_id, id, user_name, user_motto, avatar);
+)sql",
 };
 
 }  // namespace
@@ -278,6 +283,11 @@ bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, col
 std::string Statement::Text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
     return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)) : std::string();
+}
+std::string_view Statement::TextView(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column))
+             : std::string_view();
 }
 std::optional<std::string> Statement::OptText(int column) const {
     if (IsNull(column)) return std::nullopt;

@@ -40,6 +40,7 @@ public:
     int64_t Int(int column) const;
     double Real(int column) const;
     std::string Text(int column) const;
+    std::string_view TextView(int column) const;  // valid until the statement steps or resets
     bool IsNull(int column) const;
     std::optional<std::string> OptText(int column) const;
 

@@ -783,9 +783,9 @@ struct GameService::Impl {
                 if (!first) *text += ',';
                 json_text::Object o(*text);
                 json_text::Int(o["Id"], q.Int(0));
-                json_text::String(o["UserName"], q.Text(1));
-                json_text::String(o["UserMotto"], q.Text(2));
-                json_text::String(o["PlayerAvatarPath"], q.Text(3));
+                json_text::String(o["UserName"], q.TextView(1));
+                json_text::String(o["UserMotto"], q.TextView(2));
+                json_text::String(o["PlayerAvatarPath"], q.TextView(3));
                 o.Close();
             }
             *text += ']';
