@@ -159,6 +159,11 @@ CREATE TRIGGER users_roster_removed AFTER DELETE ON users WHEN OLD.team_id IS NO
   UPDATE teams SET roster_version=roster_version+1 WHERE id=OLD.team_id;
 END;
 )sql",
+    // A team's member list is read whole whenever a member joins; from this index alone, not
+    // from one row of the table per member.
+    R"sql(
+CREATE INDEX users_roster ON users(team_id, id, user_name, user_motto, avatar);
+)sql",
 };
 
 }  // namespace
@@ -279,12 +284,21 @@ std::string Statement::Text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
     return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)) : std::string();
 }
+std::string_view Statement::TextView(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column))
+             : std::string_view();
+}
 std::optional<std::string> Statement::OptText(int column) const {
     if (IsNull(column)) return std::nullopt;
     return Text(column);
 }
 
 Database::Database(const std::string& path, Access access) {
+    // SQLite counts its allocations under one process-wide mutex unless told not to; every
+    // connection of every request thread would queue on it.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     const int flags =
         (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
         SQLITE_OPEN_NOMUTEX;
@@ -355,6 +369,36 @@ void Database::FinishStatements() {
     }
     handedOut_.clear();
 }
+
+void Database::BeginBatch() {
+    FinishStatements();
+    std::unique_lock gate(writeGate_);
+    Begin("BEGIN IMMEDIATE");
+    batch_ = std::move(gate);
+}
+
+void Database::CommitBatch() {
+    try {
+        End("COMMIT");
+    } catch (...) {
+        RollbackBatch();
+        throw;
+    }
+    batch_.unlock();
+    batch_ = {};
+}
+
+void Database::RollbackBatch() {
+    try {
+        if (InTransaction()) End("ROLLBACK");
+    } catch (const std::exception&) {
+        // The transaction is gone either way: SQLite rolls back what it cannot end.
+    }
+    if (batch_.owns_lock()) batch_.unlock();
+    batch_ = {};
+}
+
+bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Database::Changes() const { return sqlite3_changes(db_); }

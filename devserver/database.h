@@ -40,6 +40,7 @@ public:
     int64_t Int(int column) const;
     double Real(int column) const;
     std::string Text(int column) const;
+    std::string_view TextView(int column) const;  // valid until the statement steps or resets
     bool IsNull(int column) const;
     std::optional<std::string> OptText(int column) const;
 
@@ -66,10 +67,12 @@ public:
     int Changes() const;
     int SchemaVersion();
 
-    // Runs work inside one write transaction; rolls back when it throws.
+    // Runs work inside one write transaction; rolls back when it throws. Inside a batch, the
+    // work is a savepoint of the batch's transaction instead, and is kept when the batch commits.
     template <typename Fn>
     auto Transaction(Fn&& work) {
         FinishStatements();  // a read left open would keep a restarting checkpoint waiting on us
+        if (batch_) return Savepoint(std::forward<Fn>(work));
         std::lock_guard gate(writeGate_);
         Begin("BEGIN IMMEDIATE");
         try {
@@ -87,6 +90,14 @@ public:
         }
     }
 
+    // One write transaction for several changes, so they share a commit: BeginBatch opens it,
+    // CommitBatch commits it (rolling back when the commit fails), RollbackBatch drops it.
+    void BeginBatch();
+    void CommitBatch();
+    void RollbackBatch();
+    // False once SQLite has rolled back the open transaction by itself (after some I/O errors).
+    bool InTransaction() const;
+
     // A read transaction: every query until End sees the same committed state.
     void Begin(const char* sql = "BEGIN");
     // Ends the transaction (COMMIT or ROLLBACK) after finishing the statements left mid-way.
@@ -97,11 +108,33 @@ public:
 
 private:
     struct Checkpointer;
+    template <typename Fn>
+    auto Savepoint(Fn&& work) {
+        Query("SAVEPOINT change").Run();
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                Query("RELEASE change").Run();
+            } else {
+                auto result = work();
+                Query("RELEASE change").Run();
+                return result;
+            }
+        } catch (...) {
+            FinishStatements();
+            if (InTransaction()) {
+                Query("ROLLBACK TO change").Run();
+                Query("RELEASE change").Run();
+            }
+            throw;
+        }
+    }
     void Migrate();
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
     std::vector<Statement*> handedOut_;  // the statements FinishStatements has to look at
     std::mutex writeGate_;  // held by a transaction, and by a checkpoint that restarts the log
+    std::unique_lock<std::mutex> batch_;  // the gate, while a batch is open
     std::unique_ptr<Checkpointer> checkpointer_;  // the writing connection's
 };
 

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/json.hpp>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "database.h"
@@ -152,7 +158,7 @@ constexpr const char* kUserCols =
     "joined_at, level_number, profile_announced";
 constexpr const char* kCardCols =
     "id, card_id, state, position_in_deck, position_in_hand, played_at_level, length_played, photo_url, quiz_answer, "
-    "multi_choice, text_feedback, slider, quiz_correct";
+    "multi_choice, text_feedback, slider, quiz_correct, changed_day";
 
 struct CardRow {
     int64_t id = 0;
@@ -160,6 +166,7 @@ struct CardRow {
     std::optional<std::string> photoUrl, quizAnswer, multiChoice, textFeedback;
     double slider = 0;
     std::optional<int> quizCorrect;
+    std::optional<std::string> changedDay;
 };
 
 CardRow ReadCardRow(const Statement& q) {
@@ -177,6 +184,7 @@ CardRow ReadCardRow(const Statement& q) {
     r.textFeedback = q.OptText(10);
     r.slider = q.Real(11);
     if (!q.IsNull(12)) r.quizCorrect = static_cast<int>(q.Int(12));
+    r.changedDay = q.OptText(13);
     return r;
 }
 
@@ -284,22 +292,127 @@ struct GameService::Shared {
     std::mutex rostersMutex;
     std::map<int, Roster> rosters;
     Database writer;
-    std::mutex writerMutex;  // changes are applied one at a time
+
+    // Changes are applied one at a time on the writer, and the changes that arrive while one
+    // batch is applied are applied together next, in one transaction: each is a savepoint of
+    // it, and all are answered once it has committed. A commit costs about as much for a batch
+    // as for one change (the log pages of the team's rows are written once).
+    struct Change {
+        std::function<void()> work;
+        std::exception_ptr error;
+        bool finished = false;
+    };
+    void Apply(const std::function<void()>& work) {
+        Change change{work, nullptr, false};
+        std::unique_lock lock(changesMutex);
+        waiting.push_back(&change);
+        while (!change.finished) {
+            if (applying) {
+                changesApplied.wait(lock);
+                continue;
+            }
+            applying = true;
+            std::vector<Change*> batch;
+            batch.swap(waiting);
+            lock.unlock();
+            ApplyBatch(batch);
+            lock.lock();
+            for (Change* c : batch) c->finished = true;
+            applying = false;
+            changesApplied.notify_all();
+        }
+        if (change.error) std::rethrow_exception(change.error);
+    }
+    void ApplyBatch(const std::vector<Change*>& batch) {
+        try {
+            writer.BeginBatch();
+        } catch (...) {
+            for (Change* c : batch) c->error = std::current_exception();
+            return;
+        }
+        bool lost = false;  // SQLite gave up the transaction: nothing of the batch is kept
+        for (Change* c : batch) {
+            if (lost) {
+                c->error = std::make_exception_ptr(std::runtime_error("the change was not applied"));
+                continue;
+            }
+            try {
+                c->work();
+            } catch (...) {
+                c->error = std::current_exception();
+            }
+            lost = !writer.InTransaction();
+        }
+        try {
+            if (lost) throw std::runtime_error("the transaction of the change was rolled back");
+            writer.CommitBatch();
+        } catch (...) {
+            writer.RollbackBatch();
+            const auto failed = std::current_exception();
+            for (Change* c : batch)
+                if (!c->error) c->error = failed;
+        }
+    }
+    std::mutex changesMutex;
+    std::condition_variable changesApplied;
+    std::vector<Change*> waiting;
+    bool applying = false;
     std::mutex readersMutex;
     std::vector<std::unique_ptr<Database>> idleReaders;
+    // The largest game-state answer so far: the next one is written into a buffer that size, not
+    // grown (and copied) a dozen times on the way.
+    std::atomic<size_t> answerSize{16 * 1024};
+    void NoteAnswerSize(size_t size) {
+        size_t seen = answerSize.load(std::memory_order_relaxed);
+        while (size > seen && !answerSize.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+        }
+    }
+    std::mutex startsMutex;
+    std::vector<std::pair<int, SysClock::time_point>> starts;  // challenges' starts read so far
 };
 
 namespace {
+
+// A team's progress on its quests and missions, read in one go for an answer that asks about
+// each objective of several quests.
+struct TeamProgress {
+    std::vector<int> completedObjectives, completedQuests;
+    std::vector<std::pair<int, int64_t>> contributors;  // objective and user, in that order
+    bool withContributors = false;
+    bool ObjectiveDone(int id) const {
+        return std::find(completedObjectives.begin(), completedObjectives.end(), id) != completedObjectives.end();
+    }
+    bool QuestDone(int id) const {
+        return std::find(completedQuests.begin(), completedQuests.end(), id) != completedQuests.end();
+    }
+};
+
+// Rows an answer reads more than once, kept while the connection sees the same state: dropped
+// when a transaction begins or ends and when the request moves to another connection.
+struct Memo {
+    std::vector<std::pair<int, TeamProgress>> progress;                         // by team
+    std::optional<std::pair<int64_t, std::vector<std::array<int64_t, 3>>>> sings;  // a user's
+    void Clear() {
+        progress.clear();
+        sings.reset();
+    }
+};
 
 // The connection a request works on: its reader, or the writer while it holds the writer's lock.
 struct Connection {
     Statement& Query(std::string_view sql) { return current->Query(sql); }
     template <typename Fn>
     auto Transaction(Fn&& work) {
+        memo.Clear();
+        struct After {
+            Memo& memo;
+            ~After() { memo.Clear(); }
+        } after{memo};
         return current->Transaction(std::forward<Fn>(work));
     }
     int64_t LastInsertId() const { return current->LastInsertId(); }
     Database* current = nullptr;
+    Memo memo = {};
 };
 
 // Which connection a request needs. Most requests only read and run on a reader beside the
@@ -334,41 +447,34 @@ struct GameService::Impl {
     SysClock::time_point now;
     Shared& shared;
     Database* reader = nullptr;  // this request's reading connection, when it has one
-    std::vector<std::pair<int, SysClock::time_point>> starts = {};  // challenges' starts read so far
 
-    // Makes the writer this request's connection until Unlock, and no other change runs
-    // meanwhile. A no-op when the request holds the writer already.
-    class WriterLock {
-    public:
-        explicit WriterLock(Impl& impl) {
-            if (impl.db.current == &impl.shared.writer) return;
-            // No snapshot is held while waiting: a checkpoint that restarts the log waits for
-            // every reader to leave it, and holds back the writer meanwhile.
-            if (impl.reader) impl.reader->FinishStatements();
-            lock_ = std::unique_lock(impl.shared.writerMutex);
-            impl.db.current = &impl.shared.writer;
-            impl_ = &impl;
-        }
-        ~WriterLock() { Unlock(); }
-        WriterLock(const WriterLock&) = delete;
-        WriterLock& operator=(const WriterLock&) = delete;
-        void Unlock() {
-            if (!impl_) return;
-            impl_->shared.writer.FinishStatements();
-            impl_->db.current = impl_->reader;
-            impl_ = nullptr;
-            lock_.unlock();
-        }
-
-    private:
-        Impl* impl_ = nullptr;
-        std::unique_lock<std::mutex> lock_;
-    };
+    // Runs work on the writer, with no other change between its checks and its writes, and
+    // returns once its change is committed. Inline when the request is on the writer already.
+    void Write(const std::function<void()>& work) {
+        if (db.current == &shared.writer) return work();
+        // No snapshot is held while waiting: a checkpoint that restarts the log waits for
+        // every reader to leave it, and holds back the writer meanwhile.
+        if (reader) reader->FinishStatements();
+        shared.Apply([&] {
+            struct Back {
+                Impl& impl;
+                ~Back() {
+                    impl.shared.writer.FinishStatements();
+                    impl.db.current = impl.reader;
+                    impl.db.memo.Clear();
+                }
+            } back{*this};
+            db.current = &shared.writer;
+            db.memo.Clear();
+            work();
+        });
+    }
 
     // One read transaction on the reader, so an answer is built from one committed state.
     class ReadSnapshot {
     public:
         explicit ReadSnapshot(Impl& impl) : db_(impl.db.current == impl.reader ? impl.reader : nullptr) {
+            impl.db.memo.Clear();
             if (db_) db_->Begin();
         }
         ~ReadSnapshot() {
@@ -430,14 +536,20 @@ struct GameService::Impl {
     }
 
     SysClock::time_point ChallengeStart(int challengeId) {
-        // Asked for several times a request (each quest's end); set once when the challenge is added.
-        for (const auto& [id, start] : starts)
-            if (id == challengeId) return start;
+        // Asked for several times a request (each quest's end); set once when the challenge is
+        // added, so it is read once for all requests.
+        {
+            std::lock_guard lock(shared.startsMutex);
+            for (const auto& [id, start] : shared.starts)
+                if (id == challengeId) return start;
+        }
         auto& q = db.Query("SELECT started_at FROM challenges WHERE id=?1");
         q.Bind(1, challengeId);
         if (!q.Step()) return now;
-        starts.emplace_back(challengeId, ParseTime(q.Text(0)));
-        return starts.back().second;
+        const auto start = ParseTime(q.Text(0));
+        std::lock_guard lock(shared.startsMutex);
+        shared.starts.emplace_back(challengeId, start);
+        return start;
     }
 
     std::vector<CardRow> Cards(int64_t userId) {
@@ -463,21 +575,22 @@ struct GameService::Impl {
         return static_cast<int>(q.Int(0));
     }
 
-    int TotalSings(int64_t userId) {
-        auto& q = db.Query("SELECT COALESCE(SUM(amount),0) FROM sings WHERE user_id=?1");
+    // The user's sings: level, superpower and amount of each row.
+    const std::vector<std::array<int64_t, 3>>& SingsRows(int64_t userId) {
+        auto& memo = db.memo.sings;
+        if (memo && memo->first == userId) return memo->second;
+        std::vector<std::array<int64_t, 3>> rows;
+        auto& q = db.Query("SELECT level_number, superpower, amount FROM sings WHERE user_id=?1");
         q.Bind(1, userId);
-        q.Step();
-        return static_cast<int>(q.Int(0));
+        while (q.Step()) rows.push_back({q.Int(0), q.Int(1), q.Int(2)});
+        memo.emplace(userId, std::move(rows));
+        return memo->second;
     }
 
-    int TeamPoints(int teamId) {
-        auto& base = db.Query("SELECT base_points FROM teams WHERE id=?1");
-        base.Bind(1, teamId);
-        const int points = base.Step() ? static_cast<int>(base.Int(0)) : 0;
-        auto& q = db.Query("SELECT COALESCE(SUM(amount),0) FROM team_sings WHERE team_id=?1");
-        q.Bind(1, teamId);
-        q.Step();
-        return points + static_cast<int>(q.Int(0));
+    int TotalSings(int64_t userId) {
+        int64_t sum = 0;
+        for (const auto& r : SingsRows(userId)) sum += r[2];
+        return static_cast<int>(sum);
     }
 
     // Discards used today; a quiz answered wrongly is given up, not thrown away, so it is free.
@@ -488,6 +601,14 @@ struct GameService::Impl {
         q.Bind(1, userId).Bind(2, Day(now));
         q.Step();
         return static_cast<int>(q.Int(0));
+    }
+    // The same, counted in the player's deck as read for the answer.
+    int DiscardsToday(const std::vector<CardRow>& deck) {
+        const std::string today = Day(now);
+        int n = 0;
+        for (const auto& r : deck)
+            n += r.state == kDiscarded && r.changedDay == today && r.quizCorrect.value_or(1) != 0;
+        return n;
     }
 
     // ---- answer records ----
@@ -552,25 +673,35 @@ struct GameService::Impl {
         FixedJson::Card own;
         const FixedJson::Card* pieces = shared.fixed.FindCard(c->Id, lang);
         if (!pieces) pieces = &(own = CardPieces(*c, lang));
-        json_text::Object o(out);
-        o["CustomTitle"] += "null";
-        o["CustomDescription"] += "null";
-        json_text::Int(o["Id"], r.id);
-        o["Card"] += pieces->head;
+        // The deck is most of an answer, so its keys go out as whole runs of text.
+        using namespace std::string_view_literals;
+        out += R"({"CustomTitle":null,"CustomDescription":null,"Id":)"sv;
+        json_text::Int(out, r.id);
+        out += R"(,"Card":)"sv;
+        out += pieces->head;
         json_text::Int(out, r.positionInDeck);
         out += pieces->tail;
-        o["LocalizedCard"] += pieces->localized;
-        json_text::Int(o["State"], r.state);
-        json_text::Int(o["PositionInHand"], r.positionInHand);
-        json_text::Int(o["PlayedAtLevelNumber"], r.playedAtLevel);
-        json_text::Int(o["LengthOfTimePlayed"], r.lengthPlayed);
-        o["PhotoEvidencePermissionToShare"] += "null";
-        json_text::OptString(o["PhotoUrl"], r.photoUrl);
-        json_text::OptString(o["QuizAnswer"], r.quizAnswer);
-        json_text::OptString(o["MultiChoiceFeedback"], r.multiChoice);
-        json_text::OptString(o["TextFeedback"], r.textFeedback);
-        json_text::Double(o["SilderFeedback"], r.slider);
-        o.Close();
+        out += R"(,"LocalizedCard":)"sv;
+        out += pieces->localized;
+        out += R"(,"State":)"sv;
+        json_text::Int(out, r.state);
+        out += R"(,"PositionInHand":)"sv;
+        json_text::Int(out, r.positionInHand);
+        out += R"(,"PlayedAtLevelNumber":)"sv;
+        json_text::Int(out, r.playedAtLevel);
+        out += R"(,"LengthOfTimePlayed":)"sv;
+        json_text::Int(out, r.lengthPlayed);
+        out += R"(,"PhotoEvidencePermissionToShare":null,"PhotoUrl":)"sv;
+        json_text::OptString(out, r.photoUrl);
+        out += R"(,"QuizAnswer":)"sv;
+        json_text::OptString(out, r.quizAnswer);
+        out += R"(,"MultiChoiceFeedback":)"sv;
+        json_text::OptString(out, r.multiChoice);
+        out += R"(,"TextFeedback":)"sv;
+        json_text::OptString(out, r.textFeedback);
+        out += R"(,"SilderFeedback":)"sv;
+        json_text::Double(out, r.slider);
+        out += '}';
     }
 
     // The deck, without the cards no longer in the content.
@@ -642,11 +773,7 @@ struct GameService::Impl {
     }
 
     // The team's members as the answers list them; kept while the team's roster version stays.
-    std::shared_ptr<const std::string> RosterText(int teamId) {
-        auto& v = db.Query("SELECT roster_version FROM teams WHERE id=?1");
-        v.Bind(1, teamId);
-        const bool versioned = v.Step();
-        const int64_t version = versioned ? v.Int(0) : 0;
+    std::shared_ptr<const std::string> RosterText(int teamId, std::optional<int64_t> version) {
         auto build = [&] {
             auto text = std::make_shared<std::string>("[");
             auto& q =
@@ -656,36 +783,53 @@ struct GameService::Impl {
                 if (!first) *text += ',';
                 json_text::Object o(*text);
                 json_text::Int(o["Id"], q.Int(0));
-                json_text::String(o["UserName"], q.Text(1));
-                json_text::String(o["UserMotto"], q.Text(2));
-                json_text::String(o["PlayerAvatarPath"], q.Text(3));
+                json_text::String(o["UserName"], q.TextView(1));
+                json_text::String(o["UserMotto"], q.TextView(2));
+                json_text::String(o["PlayerAvatarPath"], q.TextView(3));
                 o.Close();
             }
             *text += ']';
             return std::shared_ptr<const std::string>(std::move(text));
         };
         // Only a reader's snapshot is committed; the writer may be in the middle of a change.
-        if (versioned && reader && db.current == reader) return shared.RosterOf(teamId, version, build);
+        if (version && reader && db.current == reader) return shared.RosterOf(teamId, *version, build);
         return build();
     }
 
     void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
+        // The team's row, its highest level and its sings, in one statement.
+        auto& q = db.Query(
+            "SELECT (SELECT base_points FROM teams WHERE id=?1), (SELECT roster_version FROM teams WHERE id=?1), "
+            "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount "
+            "FROM (SELECT 1) LEFT JOIN team_sings s ON s.team_id=?1");
+        q.Bind(1, t.Id);
         int maxLevel = 1;
-        auto& ml = db.Query("SELECT MAX(level_number) FROM users WHERE team_id=?1");
-        ml.Bind(1, t.Id);
-        if (ml.Step() && !ml.IsNull(0)) maxLevel = std::max(maxLevel, static_cast<int>(ml.Int(0)));
+        int64_t base = 0;
+        std::optional<int64_t> version;
+        std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
+        for (bool first = true; q.Step(); first = false) {
+            if (first) {
+                if (!q.IsNull(0)) base = q.Int(0);
+                if (!q.IsNull(1)) version = q.Int(1);
+                if (!q.IsNull(2)) maxLevel = std::max(maxLevel, static_cast<int>(q.Int(2)));
+            }
+            if (!q.IsNull(3)) sings.emplace_back(q.Int(3), q.Int(4));
+        }
         const auto levels = ch.LevelsInOrder();
         maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
-        auto& ls = db.Query("SELECT amount FROM team_sings WHERE team_id=?1 AND level_number=?2");
-        ls.Bind(1, t.Id).Bind(2, maxLevel);
-        const int levelSings = ls.Step() ? static_cast<int>(ls.Int(0)) : 0;
-        const int points = TeamPoints(t.Id);
+        int levelSings = 0;
+        int64_t sum = 0;
+        for (const auto& [level, amount] : sings) {
+            if (level == maxLevel) levelSings = static_cast<int>(amount);
+            sum += amount;
+        }
+        const int points = static_cast<int>(base) + static_cast<int>(sum);
         double contribution = 0;
         if (viewer && viewer->teamId == t.Id && points > 0)
             contribution = std::min(1.0, static_cast<double>(TotalSings(viewer->id)) / points);
         json_text::Object o(out);
         json_text::Int(o["Id"], t.Id);
-        o["Users"] += *RosterText(t.Id);
+        o["Users"] += *RosterText(t.Id, version);
         json_text::Int(o["TeamSingsCurrentLevel"], levelSings);
         json_text::Int(o["TeamLevelId"], levels[maxLevel - 1]->Id);
         json_text::Int(o["LevelCount"], maxLevel);
@@ -705,75 +849,116 @@ struct GameService::Impl {
         out += ']';
     }
 
-    json::object TotalSingsJson(const User& u, const ChallengeDef& ch) {
-        json::object perLevel;
+    // The user's sings per level and superpower: every level reached with each superpower at
+    // zero, then the rows; keys stay in the order they were first set.
+    void TotalSingsText(std::string& out, const User& u, const ChallengeDef& ch) {
+        using Amounts = std::vector<std::pair<int64_t, int64_t>>;  // superpower number, amount
+        std::vector<std::pair<int64_t, Amounts>> perLevel;
+        auto set = [](auto& list, int64_t key) -> auto& {
+            for (auto& e : list)
+                if (e.first == key) return e.second;
+            return list.emplace_back(key, typename std::decay_t<decltype(list)>::value_type::second_type{}).second;
+        };
         for (int level = 1; level <= u.level; ++level) {
-            json::object inner;
-            for (const auto& s : content.Superpowers) inner[std::to_string(s.SuperPowerNumber)] = 0;
-            perLevel[std::to_string(level)] = std::move(inner);
+            auto& inner = set(perLevel, level);
+            for (const auto& s : content.Superpowers) set(inner, s.SuperPowerNumber) = 0;
         }
-        auto& q = db.Query("SELECT level_number, superpower, amount FROM sings WHERE user_id=?1");
-        q.Bind(1, u.id);
-        while (q.Step()) {
-            auto& inner = perLevel[std::to_string(q.Int(0))];
-            if (!inner.is_object()) inner = json::object();
-            inner.as_object()[std::to_string(q.Int(1))] = q.Int(2);
-        }
+        for (const auto& [level, superpower, amount] : SingsRows(u.id)) set(set(perLevel, level), superpower) = amount;
         const auto levels = ch.LevelsInOrder();
-        return json::object{{"TotalUserSingsPerLevel", std::move(perLevel)},
-                            {"LevelNumber", u.level},
-                            {"SingsGoalCurrentLevel", levels[std::clamp(u.level, 1, int(levels.size())) - 1]->SingsGoal}};
+        json_text::Object o(out);
+        json_text::Object all(o["TotalUserSingsPerLevel"]);
+        char key[24];
+        for (const auto& [level, amounts] : perLevel) {
+            json_text::Object inner(all[std::string_view(key, std::to_chars(key, key + sizeof key, level).ptr - key)]);
+            for (const auto& [superpower, amount] : amounts)
+                json_text::Int(inner[std::string_view(key, std::to_chars(key, key + sizeof key, superpower).ptr - key)],
+                               amount);
+            inner.Close();
+        }
+        all.Close();
+        json_text::Int(o["LevelNumber"], u.level);
+        json_text::Int(o["SingsGoalCurrentLevel"], levels[std::clamp(u.level, 1, int(levels.size())) - 1]->SingsGoal);
+        o.Close();
     }
 
-    bool ObjectiveCompleted(int teamId, int objectiveId) {
-        auto& q = db.Query("SELECT completed_at FROM objective_progress WHERE team_id=?1 AND objective_id=?2");
-        q.Bind(1, teamId).Bind(2, objectiveId);
-        return q.Step() && !q.IsNull(0);
+    TeamProgress& Progress(int teamId, bool withContributors = false) {
+        auto it = std::find_if(db.memo.progress.begin(), db.memo.progress.end(),
+                               [&](const auto& e) { return e.first == teamId; });
+        if (it == db.memo.progress.end()) {
+            TeamProgress p;
+            auto& o = db.Query("SELECT objective_id FROM objective_progress WHERE team_id=?1 AND completed_at IS NOT NULL");
+            o.Bind(1, teamId);
+            while (o.Step()) p.completedObjectives.push_back(static_cast<int>(o.Int(0)));
+            auto& q = db.Query("SELECT quest_id FROM quest_completions WHERE team_id=?1");
+            q.Bind(1, teamId);
+            while (q.Step()) p.completedQuests.push_back(static_cast<int>(q.Int(0)));
+            db.memo.progress.emplace_back(teamId, std::move(p));
+            it = db.memo.progress.end() - 1;
+        }
+        TeamProgress& p = it->second;
+        if (withContributors && !p.withContributors) {
+            auto& q = db.Query(
+                "SELECT objective_id, user_id FROM objective_contributors WHERE team_id=?1 "
+                "ORDER BY objective_id, user_id");
+            q.Bind(1, teamId);
+            while (q.Step()) p.contributors.emplace_back(static_cast<int>(q.Int(0)), q.Int(1));
+            p.withContributors = true;
+        }
+        return p;
     }
 
-    std::optional<std::string> QuestCompletedAt(int teamId, int questId) {
-        auto& q = db.Query("SELECT completed_at FROM quest_completions WHERE team_id=?1 AND quest_id=?2");
-        q.Bind(1, teamId).Bind(2, questId);
-        if (!q.Step()) return std::nullopt;
-        return q.Text(0);
-    }
+    bool ObjectiveCompleted(int teamId, int objectiveId) { return Progress(teamId).ObjectiveDone(objectiveId); }
+    bool QuestCompleted(int teamId, int questId) { return Progress(teamId).QuestDone(questId); }
 
     SysClock::time_point QuestEnd(const ChallengeDef& ch, const QuestDef& quest) {
         return ChallengeStart(ch.Id) + std::chrono::hours(24) * quest.DurationDays;
     }
 
-    json::object QuestJson(const ChallengeDef& ch, const QuestDef& quest, int teamId, const std::string& lang) {
-        json::array objectives;
-        for (const auto& o : quest.Objectives) {
-            json::array contributors;
-            auto& q = db.Query(
-                "SELECT user_id FROM objective_contributors WHERE team_id=?1 AND objective_id=?2 ORDER BY user_id");
-            q.Bind(1, teamId).Bind(2, o.Id);
-            while (q.Step()) contributors.push_back(q.Int(0));
-            objectives.push_back(json::object{
-                {"Id", o.Id},
-                {"Type", static_cast<int>(o.Type)},
-                {"SuperPowerSystemName", o.SuperPowerSystemName},
-                {"Completed", ObjectiveCompleted(teamId, o.Id)},
-                {"QuestId", quest.Id},
-                {"Description", ReplaceAll(o.Description.In(lang), "{0}", std::to_string(o.Target))},
-                {"UsersContributed", std::move(contributors)}});
-        }
-        const bool completed = QuestCompletedAt(teamId, quest.Id).has_value();
+    void QuestText(std::string& out, const ChallengeDef& ch, const QuestDef& quest, int teamId,
+                   const std::string& lang) {
+        const TeamProgress& progress = Progress(teamId, true);
+        const bool completed = progress.QuestDone(quest.Id);
         const auto end = QuestEnd(ch, quest);
-        return json::object{{"Id", quest.Id},
-                            {"Title", quest.Title.In(lang)},
-                            {"Description", quest.Description.In(lang)},
-                            {"Completed", completed},
-                            {"EndDate", FormatTime(end)},
-                            {"Expired", !completed && now > end},
-                            {"Objectives", std::move(objectives)}};
+        json_text::Object q(out);
+        json_text::Int(q["Id"], quest.Id);
+        json_text::String(q["Title"], quest.Title.In(lang));
+        json_text::String(q["Description"], quest.Description.In(lang));
+        json_text::Bool(q["Completed"], completed);
+        json_text::String(q["EndDate"], FormatTime(end));
+        json_text::Bool(q["Expired"], !completed && now > end);
+        std::string& objectives = q["Objectives"];
+        objectives += '[';
+        for (const auto& o : quest.Objectives) {
+            if (&o != &quest.Objectives.front()) out += ',';
+            json_text::Object j(out);
+            json_text::Int(j["Id"], o.Id);
+            json_text::Int(j["Type"], static_cast<int>(o.Type));
+            json_text::String(j["SuperPowerSystemName"], o.SuperPowerSystemName);
+            json_text::Bool(j["Completed"], progress.ObjectiveDone(o.Id));
+            json_text::Int(j["QuestId"], quest.Id);
+            json_text::String(j["Description"], ReplaceAll(o.Description.In(lang), "{0}", std::to_string(o.Target)));
+            std::string& users = j["UsersContributed"];
+            users += '[';
+            auto from = std::lower_bound(progress.contributors.begin(), progress.contributors.end(),
+                                         std::pair<int, int64_t>(o.Id, INT64_MIN));
+            for (bool first = true; from != progress.contributors.end() && from->first == o.Id; ++from) {
+                if (!std::exchange(first, false)) out += ',';
+                json_text::Int(out, from->second);
+            }
+            out += ']';
+            j.Close();
+        }
+        out += ']';
+        q.Close();
     }
 
-    json::array QuestsJson(const ChallengeDef& ch, const std::vector<QuestDef>& list, const User& u) {
-        json::array a;
-        for (const auto& q : list) a.push_back(QuestJson(ch, q, *u.teamId, u.language));
-        return a;
+    void QuestsText(std::string& out, const ChallengeDef& ch, const std::vector<QuestDef>& list, const User& u) {
+        out += '[';
+        for (const auto& q : list) {
+            if (&q != &list.front()) out += ',';
+            QuestText(out, ch, q, *u.teamId, u.language);
+        }
+        out += ']';
     }
 
     void UserText(std::string& out, const User& u, const ChallengeDef& ch) {
@@ -781,7 +966,8 @@ struct GameService::Impl {
         json_text::Object cs(o["ChallengeState"]);
         cs["Challenge"] += shared.fixed.challenges.at(ch.Id);
         json_text::Int(cs["TeamStateId"], *u.teamId);
-        CardStatesText(cs["CardStates"], Cards(u.id), u.language);
+        const auto deck = Cards(u.id);
+        CardStatesText(cs["CardStates"], deck, u.language);
         json_text::String(cs["JoinedChallengeAtDateTime"], u.joinedAt);
         cs.Close();
         json_text::String(o["UserName"], u.name);
@@ -792,7 +978,7 @@ struct GameService::Impl {
         json_text::String(o["PlayerAvatarPath"], u.avatar);
         json_text::String(o["Language"], u.language);
         json_text::Double(o["TimeInApp"], u.timeInApp);
-        json_text::Int(o["CurrentDiscards"], DiscardsToday(u.id));
+        json_text::Int(o["CurrentDiscards"], DiscardsToday(deck));
         o.Close();
     }
 
@@ -802,10 +988,10 @@ struct GameService::Impl {
         json_text::Object o(out);
         UserText(o["User"], u, ch);
         o["Superpowers"] += shared.fixed.superpowers;
-        json_text::Value(o["TotalSings"], TotalSingsJson(u, ch));
+        TotalSingsText(o["TotalSings"], u, ch);
         TeamStatesText(o["TeamStates"], ch, &u);
-        json_text::Value(o["QuestStates"], QuestsJson(ch, ch.Quests, u));
-        json_text::Value(o["MissionStates"], QuestsJson(ch, ch.Missions, u));
+        QuestsText(o["QuestStates"], ch, ch.Quests, u);
+        QuestsText(o["MissionStates"], ch, ch.Missions, u);
         json_text::String(o["OrganizationCode"], content.Organization);
         json_text::Int(o["Version"], kApiVersion);
         json_text::Value(o["ChallengeStateData"], json::object{{"HasEnded", now > end},
@@ -906,7 +1092,7 @@ struct GameService::Impl {
         for (const auto* list : {&ch.Quests, &ch.Missions}) {
             const bool mission = list == &ch.Missions;
             for (const auto& quest : *list) {
-                if (QuestCompletedAt(team, quest.Id) || now > QuestEnd(ch, quest)) continue;
+                if (QuestCompleted(team, quest.Id) || now > QuestEnd(ch, quest)) continue;
                 bool allDone = true;
                 for (const auto& o : quest.Objectives) {
                     if (ObjectiveCompleted(team, o.Id)) continue;
@@ -918,20 +1104,21 @@ struct GameService::Impl {
                     if (step > 0) {
                         auto& up = db.Query(
                             "INSERT INTO objective_progress(team_id, objective_id, amount) VALUES(?1,?2,?3) "
-                            "ON CONFLICT(team_id, objective_id) DO UPDATE SET amount=amount+excluded.amount");
+                            "ON CONFLICT(team_id, objective_id) DO UPDATE SET amount=amount+excluded.amount "
+                            "RETURNING amount");
                         up.Bind(1, team).Bind(2, o.Id).Bind(3, step);
-                        up.Run();
+                        up.Step();
+                        const int64_t amount = up.Int(0);
+                        up.Run();  // a returning statement writes its change as it finishes
                         auto& c = db.Query("INSERT OR IGNORE INTO objective_contributors VALUES(?1,?2,?3)");
                         c.Bind(1, team).Bind(2, o.Id).Bind(3, u.id);
                         c.Run();
-                        auto& a = db.Query("SELECT amount FROM objective_progress WHERE team_id=?1 AND objective_id=?2");
-                        a.Bind(1, team).Bind(2, o.Id);
-                        a.Step();
-                        if (a.Int(0) >= o.Target) {
+                        if (amount >= o.Target) {
                             auto& done = db.Query(
                                 "UPDATE objective_progress SET completed_at=?3 WHERE team_id=?1 AND objective_id=?2");
                             done.Bind(1, team).Bind(2, o.Id).Bind(3, FormatTime(now));
                             done.Run();
+                            Progress(team).completedObjectives.push_back(o.Id);
                             AddEvent(ch.Id, team, u.id, OBJECTIVE_COMPLETED, 0, 0, 0, 0, o.Id);
                             events.push_back(json::value("objective_completed:" + std::to_string(o.Id)));
                             continue;
@@ -943,6 +1130,7 @@ struct GameService::Impl {
                     auto& qc = db.Query("INSERT INTO quest_completions VALUES(?1,?2,?3)");
                     qc.Bind(1, team).Bind(2, quest.Id).Bind(3, FormatTime(now));
                     qc.Run();
+                    Progress(team).completedQuests.push_back(quest.Id);
                     AddEvent(ch.Id, team, u.id, mission ? MISSION_COMPLETED : QUEST_COMPLETED, 0, 0, 0, 0, quest.Id);
                     events.push_back(json::value(std::string(mission ? "mission_completed:" : "quest_completed:") +
                                                  std::to_string(quest.Id)));
@@ -966,11 +1154,12 @@ struct GameService::Impl {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
             if (!user || !user->challengeId) {  // only a join writes
-                WriterLock writing(*this);
-                user = FindUser(guid);  // again, now that no other change can come between
-                db.Transaction([&] {
-                    if (!user) user = CreateUser(guid, language);
-                    if (!user->challengeId) Join(*user, *def, language);
+                Write([&] {
+                    user = FindUser(guid);  // again, now that no other change can come between
+                    db.Transaction([&] {
+                        if (!user) user = CreateUser(guid, language);
+                        if (!user->challengeId) Join(*user, *def, language);
+                    });
                 });
             }
         } else if (!user) {
@@ -979,99 +1168,106 @@ struct GameService::Impl {
         ReadSnapshot snapshot(*this);
         const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
         if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
-        std::string text = R"({"Item1":{"status":0},"Item2":)";
+        std::string text;
+        text.reserve(shared.answerSize.load(std::memory_order_relaxed));
+        text += R"({"Item1":{"status":0},"Item2":)";
         GameStateText(text, *user, *ch);
+        shared.NoteAnswerSize(text.size() + 1);
         return OkText(std::move(text) + '}');
     }
 
     ApiReply ChangeCardState(const std::string& rawGuid, const ApiRequest& req) {
-        WriterLock writing(*this);  // the checks and the change see no other change between them
-        auto [u, ch] = RequirePlayer(rawGuid);
-        const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
-        const int64_t newState = RequiredInt(req.form, "newCardState");
-        if (newState != kPlayed && newState != kDiscarded)
-            Fail(400, "newCardState must be 2 (discarded) or 3 (played)");
-        double slider = 0;
-        if (const auto* s = Field(req.form, "sliderFeedback")) {
-            auto v = ToReal(*s);
-            if (!v) Fail(400, "field sliderFeedback is not a number");
-            slider = *v;
-        }
-        std::optional<double> length;
-        if (const auto* s = Field(req.form, "lengthOfTimePlayed")) {
-            length = ToReal(*s);
-            if (!length || *length < 0) Fail(400, "field lengthOfTimePlayed is not a duration in seconds");
-        }
-        std::optional<std::string> multiChoice, textFeedback, imageUrl, quizAnswer;
-        if (const auto* s = Field(req.form, "multiChoiceFeedback")) {
-            if (*s != "0" && *s != "1" && *s != "2" && *s != "3") Fail(400, "multiChoiceFeedback must be 0 to 3");
-            multiChoice = *s;
-        }
-        if (const auto* s = Field(req.form, "textFeedback")) textFeedback = Bounded(*s, "textFeedback");
-        if (const auto* s = Field(req.form, "imageUrl")) imageUrl = Bounded(*s, "imageUrl");
-        if (const auto* s = Field(req.form, "quizAnswer")) {
-            if (*s != "A" && *s != "B" && *s != "C" && *s != "D") Fail(400, "quizAnswer must be A, B, C or D");
-            quizAnswer = *s;
-        }
-
-        auto row = Card(u.id, cardStateId);
-        if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
-        if (row->state != kInHand) Fail(409, "card state " + std::to_string(cardStateId) + " is not in the hand");
-        const CardDef* card = content.FindCard(row->cardId);
-        if (!card) Fail(409, "the card of card state " + std::to_string(cardStateId) + " is no longer in the content");
-
-        std::optional<int> quizCorrect = row->quizCorrect;
-        if (card->quiz && quizAnswer) quizCorrect = *quizAnswer == card->quiz->Correct ? 1 : 0;
-        if (newState == kPlayed && card->quiz && quizCorrect != 1)
-            Fail(409, quizCorrect ? "the quiz was answered wrongly; the card cannot count as played"
-                                  : "the card's quiz has not been answered");
-        const bool freeDiscard = newState == kDiscarded && quizCorrect == 0;
-        // The client offers the discard while today's count is not above the limit; allow what it offers.
-        if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) > ch->DiscardsPerDay)
-            Fail(409, "no discards left today (" + std::to_string(ch->DiscardsPerDay) + " a day)");
-
-        const auto levels = ch->LevelsInOrder();
+        User u;
+        const ChallengeDef* ch = nullptr;
+        int64_t newState = 0;
+        std::optional<CardRow> row;
         json::array events;
         bool levelUp = false;
         std::optional<int64_t> dealt;
-        db.Transaction([&] {
-            auto& up = db.Query(
-                "UPDATE card_states SET state=?2, played_at_level=?3, length_played=?4, photo_url=COALESCE(?5, photo_url), "
-                "quiz_answer=COALESCE(?6, quiz_answer), quiz_correct=?7, multi_choice=?8, text_feedback=?9, slider=?10, "
-                "changed_day=?11 WHERE id=?1");
-            up.Bind(1, row->id).Bind(2, static_cast<int>(newState)).Bind(3, levels[u.level - 1]->LevelNumber);
-            up.Bind(4, static_cast<int>(std::lround(length.value_or(0))));
-            up.Bind(5, imageUrl).Bind(6, quizAnswer);
-            if (quizCorrect)
-                up.Bind(7, *quizCorrect);
-            else
-                up.Bind(7, std::nullopt);
-            up.Bind(8, multiChoice).Bind(9, textFeedback).Bind(10, slider).Bind(11, Day(now));
-            up.Run();
-            if (newState == kPlayed) {
-                auto& s = db.Query(
-                    "INSERT INTO sings(user_id, level_number, superpower, amount) VALUES(?1,?2,?3,?4) "
-                    "ON CONFLICT(user_id, level_number, superpower) DO UPDATE SET amount=amount+excluded.amount");
-                s.Bind(1, u.id).Bind(2, u.level).Bind(3, card->SuperpowerId).Bind(4, card->Sings);
-                s.Run();
-                AddEvent(ch->Id, *u.teamId, u.id, CARD_PLAYED, card->Sings, card->SuperpowerId, card->Id, u.level);
-                events.push_back("card_played");
-                if (u.level < static_cast<int>(levels.size()) && SingsAt(u.id, u.level) >= levels[u.level - 1]->SingsGoal) {
-                    levelUp = true;
-                    ++u.level;
-                    auto& l = db.Query("UPDATE users SET level_number=?2 WHERE id=?1");
-                    l.Bind(1, u.id).Bind(2, u.level);
-                    l.Run();
-                    AddEvent(ch->Id, *u.teamId, u.id, LVL_UP, 0, 0, 0, u.level);
-                    events.push_back("level_up");
-                }
-                AdvanceObjectives(*ch, u, *card, events);
-            } else {
-                events.push_back("card_discarded");
+        Write([&] {  // the checks and the change see no other change between them
+            std::tie(u, ch) = RequirePlayer(rawGuid);
+            const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
+            newState = RequiredInt(req.form, "newCardState");
+            if (newState != kPlayed && newState != kDiscarded)
+                Fail(400, "newCardState must be 2 (discarded) or 3 (played)");
+            double slider = 0;
+            if (const auto* s = Field(req.form, "sliderFeedback")) {
+                auto v = ToReal(*s);
+                if (!v) Fail(400, "field sliderFeedback is not a number");
+                slider = *v;
             }
-            dealt = DealOne(u.id, row->positionInHand);
+            std::optional<double> length;
+            if (const auto* s = Field(req.form, "lengthOfTimePlayed")) {
+                length = ToReal(*s);
+                if (!length || *length < 0) Fail(400, "field lengthOfTimePlayed is not a duration in seconds");
+            }
+            std::optional<std::string> multiChoice, textFeedback, imageUrl, quizAnswer;
+            if (const auto* s = Field(req.form, "multiChoiceFeedback")) {
+                if (*s != "0" && *s != "1" && *s != "2" && *s != "3") Fail(400, "multiChoiceFeedback must be 0 to 3");
+                multiChoice = *s;
+            }
+            if (const auto* s = Field(req.form, "textFeedback")) textFeedback = Bounded(*s, "textFeedback");
+            if (const auto* s = Field(req.form, "imageUrl")) imageUrl = Bounded(*s, "imageUrl");
+            if (const auto* s = Field(req.form, "quizAnswer")) {
+                if (*s != "A" && *s != "B" && *s != "C" && *s != "D") Fail(400, "quizAnswer must be A, B, C or D");
+                quizAnswer = *s;
+            }
+
+            row = Card(u.id, cardStateId);
+            if (!row) Fail(404, "card state " + std::to_string(cardStateId) + " is not one of the player's cards");
+            if (row->state != kInHand) Fail(409, "card state " + std::to_string(cardStateId) + " is not in the hand");
+            const CardDef* card = content.FindCard(row->cardId);
+            if (!card) Fail(409, "the card of card state " + std::to_string(cardStateId) + " is no longer in the content");
+
+            std::optional<int> quizCorrect = row->quizCorrect;
+            if (card->quiz && quizAnswer) quizCorrect = *quizAnswer == card->quiz->Correct ? 1 : 0;
+            if (newState == kPlayed && card->quiz && quizCorrect != 1)
+                Fail(409, quizCorrect ? "the quiz was answered wrongly; the card cannot count as played"
+                                      : "the card's quiz has not been answered");
+            const bool freeDiscard = newState == kDiscarded && quizCorrect == 0;
+            // The client offers the discard while today's count is not above the limit; allow what it offers.
+            if (newState == kDiscarded && !freeDiscard && DiscardsToday(u.id) > ch->DiscardsPerDay)
+                Fail(409, "no discards left today (" + std::to_string(ch->DiscardsPerDay) + " a day)");
+
+            const auto levels = ch->LevelsInOrder();
+            db.Transaction([&] {
+                auto& up = db.Query(
+                    "UPDATE card_states SET state=?2, played_at_level=?3, length_played=?4, photo_url=COALESCE(?5, photo_url), "
+                    "quiz_answer=COALESCE(?6, quiz_answer), quiz_correct=?7, multi_choice=?8, text_feedback=?9, slider=?10, "
+                    "changed_day=?11 WHERE id=?1");
+                up.Bind(1, row->id).Bind(2, static_cast<int>(newState)).Bind(3, levels[u.level - 1]->LevelNumber);
+                up.Bind(4, static_cast<int>(std::lround(length.value_or(0))));
+                up.Bind(5, imageUrl).Bind(6, quizAnswer);
+                if (quizCorrect)
+                    up.Bind(7, *quizCorrect);
+                else
+                    up.Bind(7, std::nullopt);
+                up.Bind(8, multiChoice).Bind(9, textFeedback).Bind(10, slider).Bind(11, Day(now));
+                up.Run();
+                if (newState == kPlayed) {
+                    auto& s = db.Query(
+                        "INSERT INTO sings(user_id, level_number, superpower, amount) VALUES(?1,?2,?3,?4) "
+                        "ON CONFLICT(user_id, level_number, superpower) DO UPDATE SET amount=amount+excluded.amount");
+                    s.Bind(1, u.id).Bind(2, u.level).Bind(3, card->SuperpowerId).Bind(4, card->Sings);
+                    s.Run();
+                    AddEvent(ch->Id, *u.teamId, u.id, CARD_PLAYED, card->Sings, card->SuperpowerId, card->Id, u.level);
+                    events.push_back("card_played");
+                    if (u.level < static_cast<int>(levels.size()) && SingsAt(u.id, u.level) >= levels[u.level - 1]->SingsGoal) {
+                        levelUp = true;
+                        ++u.level;
+                        auto& l = db.Query("UPDATE users SET level_number=?2 WHERE id=?1");
+                        l.Bind(1, u.id).Bind(2, u.level);
+                        l.Run();
+                        AddEvent(ch->Id, *u.teamId, u.id, LVL_UP, 0, 0, 0, u.level);
+                        events.push_back("level_up");
+                    }
+                    AdvanceObjectives(*ch, u, *card, events);
+                } else {
+                    events.push_back("card_discarded");
+                }
+                dealt = DealOne(u.id, row->positionInHand);
+            });
         });
-        writing.Unlock();
         ReadSnapshot snapshot(*this);
 
         const auto deck = Cards(u.id);  // read once: the changed and the dealt card are in it
@@ -1083,6 +1279,7 @@ struct GameService::Impl {
                 CardStateText(out, *it, u.language);
         };
         std::string text;
+        text.reserve(shared.answerSize.load(std::memory_order_relaxed));
         json_text::Object o(text);
         cardText(o["NewCardState"], row->id);
         if (dealt)
@@ -1091,15 +1288,16 @@ struct GameService::Impl {
             o["DealtCard"] += "null";
         CardStatesText(o["CardStates"], deck, u.language);
         json_text::String(o["Response"], newState == kPlayed ? "Card played" : "Card discarded");
-        json_text::Value(o["TotalSings"], TotalSingsJson(u, *ch));
+        TotalSingsText(o["TotalSings"], u, *ch);
         TeamStatesText(o["TeamStates"], *ch, &u);
         json_text::Value(o["Events"], events);
-        json_text::Int(o["CurrentDiscards"], DiscardsToday(u.id));
-        json_text::Value(o["quests"], QuestsJson(*ch, ch->Quests, u));
-        json_text::Value(o["missions"], QuestsJson(*ch, ch->Missions, u));
+        json_text::Int(o["CurrentDiscards"], DiscardsToday(deck));
+        QuestsText(o["quests"], *ch, ch->Quests, u);
+        QuestsText(o["missions"], *ch, ch->Missions, u);
         json_text::Int(o["CurrentLevelNumber"], u.level);
         json_text::Bool(o["IsLevelUp"], levelUp);
         o.Close();
+        shared.NoteAnswerSize(text.size());
         return OkText(std::move(text));
     }
 
@@ -1526,8 +1724,9 @@ ApiReply GameService::Handle(const ApiRequest& request) {
         if (access != Access::Write) loan.reader = shared_->BorrowReader();
         Impl impl{{loan.reader.get()}, content_, options_, options_.clock(), *shared_, loan.reader.get()};
         if (access == Access::Write) {
-            Impl::WriterLock writing(impl);
-            return impl.Route(request);
+            ApiReply reply;
+            impl.Write([&] { reply = impl.Route(request); });
+            return reply;
         }
         if (access == Access::Read) {
             Impl::ReadSnapshot snapshot(impl);

@@ -3,7 +3,10 @@
 // itself; it fails when a request fails or a team score misses an update. Runs with 4, 50 and
 // 200 clients, and with the players' team grown to 1,200 members first (every answer carries
 // the members of each team). The reference is a bare round trip (the version request)
-// measured in the same run. Pin it to the cores it is to be measured on (taskset -c 0,1).
+// measured in the same run. Pin it to the cores it is to be measured on (taskset -c 0,1): the
+// server and the clients then share them. With --server-cpus=LIST the server runs in a process
+// of its own on those cores and the clients on --client-cpus=LIST (or where they are let), so
+// the figure is the server's alone; the counters say how the time was shared either way.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <simdjson.h>
@@ -16,6 +19,18 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "content_pack.h"
 #include "game_service.h"
@@ -36,15 +51,111 @@ std::string Guid(int n) {
     return buf;
 }
 
+std::vector<int> gServerCpus, gClientCpus;  // empty: in this process / wherever allowed
+
+std::vector<int> CpuList(const char* text) {
+    std::vector<int> cpus;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        const size_t dash = item.find('-');
+        const int from = std::stoi(item.substr(0, dash));
+        const int to = dash == std::string::npos ? from : std::stoi(item.substr(dash + 1));
+        for (int c = from; c <= to; ++c) cpus.push_back(c);
+    }
+    return cpus;
+}
+
+bool PinTo(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) CPU_SET(c, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The server of one run, on a fresh database: in this process, or in a child process of its
+// own pinned to gServerCpus, which serves until the pipe to it closes.
 struct Server {
     std::filesystem::path dir;
     std::unique_ptr<GameService> service;
     std::unique_ptr<HttpServer> http;
     int port = 0;
+    pid_t child = -1;
+    int stopPipe = -1;
+
     Server() {
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("kelvara-devserver-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(dir);
+        if (gServerCpus.empty()) {
+            Open();
+            return;
+        }
+        int portFds[2], stopFds[2];
+        if (pipe(portFds) != 0 || pipe(stopFds) != 0) throw std::runtime_error("pipe failed");
+        child = fork();
+        if (child < 0) throw std::runtime_error("fork failed");
+        if (child == 0) {
+            close(portFds[0]);
+            close(stopFds[1]);
+            int bound = -1;
+            if (PinTo(gServerCpus)) {
+                try {
+                    Open();
+                    bound = port;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "server: %s\n", e.what());
+                }
+            }
+            if (write(portFds[1], &bound, sizeof bound) == sizeof bound && bound > 0) {
+                char c;
+                while (read(stopFds[0], &c, 1) > 0) {
+                }
+            }
+            Close();
+            _exit(0);
+        }
+        close(portFds[1]);
+        close(stopFds[0]);
+        stopPipe = stopFds[1];
+        if (read(portFds[0], &port, sizeof port) != sizeof port || port <= 0)
+            throw std::runtime_error("the server process did not start");
+        close(portFds[0]);
+    }
+    ~Server() {
+        if (child > 0) {
+            close(stopPipe);
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        Close();
+    }
+    // CPU time the server has used: its process's, or (in this process) all but the clients'.
+    double CpuSeconds() const {
+        if (child <= 0) return ProcessCpuSeconds();
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));  // after the command's name
+        std::string f;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i)
+            if (i >= 14) ticks += std::stod(f);  // utime and stime
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    void Open() {
         GameService::Options o;
         o.databasePath = (dir / "bench.db").string();
         service = std::make_unique<GameService>(LoadContentPack(KELVARA_DEMO_CONTENT), o);
@@ -52,11 +163,13 @@ struct Server {
         port = http->Bind("127.0.0.1", 0);
         http->Start();
     }
-    ~Server() {
+    void Close() {
         http.reset();
         service.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (child != 0) {  // the parent removes the files; the child leaves them to it
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
     }
 };
 
@@ -65,8 +178,7 @@ struct HandCard {
     bool quiz;
 };
 
-// The client side reads answers with a DOM parse: the load generator shares the cores with the
-// server, so it should cost as little as it can.
+// Joins and the checks read answers with a DOM parse.
 std::vector<HandCard> HandOf(simdjson::dom::array cards) {
     std::vector<HandCard> hand;
     for (simdjson::dom::object c : cards)
@@ -88,6 +200,7 @@ int TeamMembers(simdjson::dom::array teams, int id) {
 }
 
 struct ClientStats {
+    double cpuSeconds = 0;  // the client thread's own, kernel time of its socket calls included
     int changes = 0;
     int sings = 0;
     bool failed = false;
@@ -105,9 +218,45 @@ bool Failed(const char* what, const httplib::Result& r) {
     return false;
 }
 
+bool gDomClients = false;  // --dom-clients: the clients parse each whole answer
+
+// The hand and the player's sings from the answer of a change. The lean way reads only those,
+// skipping the rest (the team lists are most of the bytes); the whole answer was checked
+// against the server's own serialiser elsewhere, and here the server must keep up, not the
+// client.
+bool ReadChange(simdjson::ondemand::parser& lean, simdjson::dom::parser& dom, std::string& body,
+                std::vector<HandCard>& hand, int& sings) {
+    hand.clear();
+    sings = 0;
+    try {
+        if (gDomClients) {
+            simdjson::dom::element doc;
+            if (dom.parse(body).get(doc)) return false;
+            hand = HandOf(doc["CardStates"]);
+            for (auto [level, inner] : simdjson::dom::object(doc["TotalSings"]["TotalUserSingsPerLevel"]))
+                for (auto [sp, amount] : simdjson::dom::object(inner)) sings += static_cast<int>(int64_t(amount));
+            return true;
+        }
+        body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+        auto doc = lean.iterate(body);
+        // In the order the answer has them: the deck, then the sings.
+        for (auto c : doc["CardStates"].get_array()) {
+            simdjson::ondemand::object card = c.get_object();
+            const int64_t id = card["Id"];
+            const bool quiz = !card["Card"]["QuizTranslation"].is_null();
+            if (int64_t(card["State"]) == 1) hand.push_back({id, quiz});
+        }
+        for (auto level : doc["TotalSings"]["TotalUserSingsPerLevel"].get_object())
+            for (auto amount : level.value().get_object()) sings += static_cast<int>(int64_t(amount.value()));
+        return true;
+    } catch (const simdjson::simdjson_error&) {
+        return false;
+    }
+}
+
 // One player joins and plays every card of the deck; false on a failed request.
-bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, const std::string& guid,
-              ClientStats& stats, Clock::time_point deadline) {
+bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, simdjson::ondemand::parser& lean,
+              const std::string& guid, ClientStats& stats, Clock::time_point deadline) {
     auto joined = client.Get(("/api/gamestate/" + guid + "?challengeCode=luna&language=En").c_str());
     if (!joined || joined->status != 200) return Failed("join", joined);
     simdjson::dom::element doc;
@@ -128,12 +277,9 @@ bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, const std:
         const auto sent = Clock::now();
         auto r = client.Post(("/api/gamestate/" + guid).c_str(), form, "application/x-www-form-urlencoded");
         stats.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        if (!r || r->status != 200 || parser.parse(r->body).get(doc)) return Failed("card state change", r);
+        if (!r || r->status != 200) return Failed("card state change", r);
         stats.answerBytes += static_cast<int64_t>(r->body.size());
-        hand = HandOf(doc["CardStates"]);
-        sings = 0;
-        for (auto [level, inner] : simdjson::dom::object(doc["TotalSings"]["TotalUserSingsPerLevel"]))
-            for (auto [sp, amount] : simdjson::dom::object(inner)) sings += static_cast<int>(int64_t(amount));
+        if (!ReadChange(lean, parser, r->body, hand, sings)) return Failed("card state change answer", r);
         ++stats.changes;
     }
     stats.sings += sings;
@@ -179,7 +325,7 @@ void BM_CardStateChanges(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     const int teamSize = static_cast<int>(state.range(1));
     int64_t totalChanges = 0, answerBytes = 0;
-    double seconds = 0;
+    double seconds = 0, cpuServer = 0, cpuClients = 0;
     std::vector<double> latencies;
     int round = 0;
     for (auto _ : state) {
@@ -207,6 +353,7 @@ void BM_CardStateChanges(benchmark::State& state) {
         const int base = TeamPoints(doc["Item2"]["TeamStates"], kTeam);
 
         std::vector<ClientStats> stats(clients);
+        const double cpuAtStart = ProcessCpuSeconds(), serverCpuAtStart = server.CpuSeconds();
         const auto started = Clock::now();
         const auto deadline = started + kRoundLimit;
         std::vector<std::thread> threads;
@@ -216,11 +363,23 @@ void BM_CardStateChanges(benchmark::State& state) {
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
                 simdjson::dom::parser mine;
+                simdjson::ondemand::parser lean;
+                const double cpu = ThreadCpuSeconds();
                 for (int p = c; p < kPlayers && !stats[c].failed; p += clients)
-                    stats[c].failed = !PlayDeck(client, mine, Guid(round * 100000 + p), stats[c], deadline);
+                    stats[c].failed = !PlayDeck(client, mine, lean, Guid(round * 100000 + p), stats[c], deadline);
+                stats[c].cpuSeconds = ThreadCpuSeconds() - cpu;
             });
         for (auto& t : threads) t.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        if (server.child > 0) {
+            cpuServer += server.CpuSeconds() - serverCpuAtStart;
+            cpuClients += ProcessCpuSeconds() - cpuAtStart;
+        } else {
+            double clientThreads = 0;
+            for (const auto& s : stats) clientThreads += s.cpuSeconds;
+            cpuServer += ProcessCpuSeconds() - cpuAtStart - clientThreads;
+            cpuClients += clientThreads;
+        }
         state.SetIterationTime(elapsed);
 
         // No lost update: the team's score is its start plus every sing its players earned.
@@ -255,6 +414,11 @@ void BM_CardStateChanges(benchmark::State& state) {
     state.counters["p50_ms"] = quantile(0.50);
     state.counters["p99_ms"] = quantile(0.99);
     state.counters["answer_kB"] = totalChanges ? answerBytes / 1000.0 / totalChanges : 0.0;
+    // Where the cores went: the server's time per change, and the clients' part of all the time
+    // used (in one process, the server is everything but the client threads).
+    state.counters["server_cpu_us"] = totalChanges ? cpuServer * 1e6 / totalChanges : 0.0;
+    state.counters["client_cpu_share"] =
+        cpuServer + cpuClients > 0 ? cpuClients / (cpuServer + cpuClients) : 0.0;
 }
 BENCHMARK(BM_CardStateChanges)
     ->ArgNames({"clients", "team"})
@@ -269,4 +433,26 @@ BENCHMARK(BM_CardStateChanges)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--server-cpus=", 14) == 0)
+            gServerCpus = CpuList(argv[i] + 14);
+        else if (std::strncmp(argv[i], "--client-cpus=", 14) == 0)
+            gClientCpus = CpuList(argv[i] + 14);
+        else if (std::strcmp(argv[i], "--dom-clients") == 0)
+            gDomClients = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (!gClientCpus.empty() && !PinTo(gClientCpus)) {
+        std::fprintf(stderr, "cannot pin the clients to --client-cpus\n");
+        return 1;
+    }
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/json.hpp>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,36 @@ TEST_F(ServerState, TeamTotalsEqualTheSumOverTheMembers) {
     EXPECT_TRUE(totals());
     db.Query("DELETE FROM sings WHERE user_id=(SELECT MAX(id) FROM users)").Run();
     EXPECT_TRUE(totals());
+}
+
+// Changes that arrive together share one transaction, each a savepoint of it: one that fails
+// takes back only its own writes, and what the others wrote is there after the commit.
+TEST_F(ServerState, AFailedChangeInABatchTakesBackOnlyItsOwnWrites) {
+    const std::string path = (dir_ / "batch.db").string();
+    Database db(path);
+    db.Exec("CREATE TABLE t(v INTEGER)");
+    auto insert = [&](int v) { db.Query("INSERT INTO t(v) VALUES(?1)").Bind(1, v).Run(); };
+    db.BeginBatch();
+    db.Transaction([&] { insert(1); });
+    EXPECT_THROW(db.Transaction([&] {
+        insert(2);
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    db.Transaction([&] { insert(3); });
+    db.CommitBatch();
+    Database reader(path, Database::Access::ReadOnly);
+    std::vector<int64_t> kept;
+    for (auto& q = reader.Query("SELECT v FROM t ORDER BY v"); q.Step();) kept.push_back(q.Int(0));
+    EXPECT_EQ(kept, (std::vector<int64_t>{1, 3}));
+    // A dropped batch keeps nothing, and the connection writes on its own again after it.
+    db.BeginBatch();
+    db.Transaction([&] { insert(4); });
+    db.RollbackBatch();
+    db.Transaction([&] { insert(5); });
+    kept.clear();
+    for (auto& q = reader.Query("SELECT v FROM t ORDER BY v"); q.Step();) kept.push_back(q.Int(0));
+    EXPECT_EQ(kept, (std::vector<int64_t>{1, 3, 5}));
 }
 
 }  // namespace
