@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
+#include "engine/render/soft_raster.h"
 #include "engine/services/log.h"
 
 namespace engine {
@@ -45,6 +47,8 @@ struct CachedTexture {
     std::uint64_t version = 0;
     int width = 0, height = 0;
     int64_t lastUsedFrame = 0;
+    // The texels as uploaded, for triangles drawn into memory without SDL.
+    std::vector<std::uint32_t> texels;
 };
 
 // A stretched copy: which texture (and version), which part of it, at which size.
@@ -73,6 +77,11 @@ struct Renderer::Impl {
     bool headless = true;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless target
+    // Headless, the surface's pixels are ours: triangles are drawn into them directly, and
+    // layers are buffers put in their place while drawn into.
+    bool soft = false;
+    std::vector<std::uint32_t> mainPixels;
+    std::vector<std::vector<std::uint32_t>> softLayers;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frame = nullptr;  // window mode: frames are drawn here, then shown
     int width = 0, height = 0;
@@ -94,6 +103,24 @@ struct Renderer::Impl {
         for (SDL_Texture* t : layers)
             if (t) SDL_DestroyTexture(t);
         layers.clear();
+        if (soft && surface) {
+            if (renderer) SDL_RenderFlush(renderer);
+            surface->pixels = mainPixels.data();
+        }
+        softLayers.clear();
+        inLayer = false;
+    }
+
+    // The pixels SDL draws into now (the output or a layer), for drawing beside it.
+    raster::Target SoftTarget() const {
+        raster::Target t;
+        t.pixels = static_cast<std::uint32_t*>(surface->pixels);
+        t.pitch = surface->pitch / 4;
+        t.width = surface->w;
+        t.height = surface->h;
+        const PixelRect all{0, 0, surface->w, surface->h};
+        t.clip = clips.empty() ? all : clips.back().Intersect(all);
+        return t;
     }
 
     ~Impl() {
@@ -124,11 +151,14 @@ struct Renderer::Impl {
         stretched.clear();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
+        surface = nullptr;
         renderer = nullptr;
         ++targetGeneration;
         DropLayers();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+        mainPixels.assign(static_cast<size_t>(width) * height, 0);
+        surface = SDL_CreateRGBSurfaceWithFormatFrom(mainPixels.data(), width, height, 32, width * 4, format);
         if (!surface) return false;
+        soft = format == SDL_PIXELFORMAT_ARGB8888;
         renderer = SDL_CreateSoftwareRenderer(surface);
         return renderer != nullptr;
     }
@@ -157,6 +187,10 @@ struct Renderer::Impl {
             SDL_ConvertPixels(t.width(), t.height(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(), t.width() * 4,
                               format, converted.data(), t.width() * 4);
             SDL_UpdateTexture(c.texture, nullptr, converted.data(), t.width() * 4);
+            if (soft) {
+                c.texels.resize(static_cast<size_t>(t.width()) * t.height());
+                std::memcpy(c.texels.data(), converted.data(), converted.size());
+            }
         }
         c.opaque = true;
         const auto& px = t.pixels();
@@ -337,6 +371,17 @@ void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
 bool Renderer::BeginLayer(int slot) {
     Impl& m = *impl_;
     if (slot < 0 || m.inLayer) return false;
+    if (m.soft) {
+        if (static_cast<size_t>(slot) >= m.softLayers.size()) m.softLayers.resize(static_cast<size_t>(slot) + 1);
+        auto& layer = m.softLayers[static_cast<size_t>(slot)];
+        layer.resize(m.mainPixels.size());
+        SDL_RenderFlush(m.renderer);
+        m.surface->pixels = layer.data();
+        m.inLayer = true;
+        m.clips.clear();
+        m.ApplyClip();
+        return true;
+    }
     if (static_cast<size_t>(slot) >= m.layers.size()) m.layers.resize(static_cast<size_t>(slot) + 1, nullptr);
     SDL_Texture*& t = m.layers[static_cast<size_t>(slot)];
     if (!t) {
@@ -354,7 +399,12 @@ bool Renderer::BeginLayer(int slot) {
 void Renderer::EndLayer() {
     Impl& m = *impl_;
     if (!m.inLayer) return;
-    SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    if (m.soft) {
+        SDL_RenderFlush(m.renderer);
+        m.surface->pixels = m.mainPixels.data();
+    } else {
+        SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    }
     m.inLayer = false;
     m.clips.clear();
     m.ApplyClip();
@@ -362,6 +412,20 @@ void Renderer::EndLayer() {
 
 void Renderer::CopyLayer(int slot, const PixelRect& rect) {
     Impl& m = *impl_;
+    if (m.soft) {
+        if (slot < 0 || static_cast<size_t>(slot) >= m.softLayers.size() ||
+            m.softLayers[static_cast<size_t>(slot)].empty())
+            return;
+        SDL_RenderFlush(m.renderer);
+        const raster::Target t = m.SoftTarget();
+        const PixelRect r = rect.Intersect(t.clip);
+        const std::uint32_t* from = m.softLayers[static_cast<size_t>(slot)].data();
+        if (from == t.pixels) return;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(t.pixels + static_cast<size_t>(y) * t.pitch + r.x,
+                        from + static_cast<size_t>(y) * t.pitch + r.x, static_cast<size_t>(r.w) * 4);
+        return;
+    }
     if (slot < 0 || static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)])
         return;
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
@@ -436,8 +500,10 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     }
     thread_local std::vector<SDL_Vertex> sv;
     thread_local std::vector<int> si;
+    thread_local std::vector<RenderVertex> rv;  // the same corners, for drawing into memory
     sv.clear();
     si.clear();
+    rv.clear();
     auto toSdl = [](const RenderVertex& v) {
         SDL_Vertex o;
         o.position = {v.x, v.y};
@@ -448,8 +514,55 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     // Runs of opaque triangles (full alpha at every corner over opaque texels) replace what is
     // below without blending, which the software renderer does several times faster.
     bool runOpaque = false;
+    const CachedTexture* cached = nullptr;
+    if (texture) {
+        auto it = m.cache.find(texture->id());
+        if (it != m.cache.end()) cached = &it->second;
+    }
+    const bool soft = m.soft && (!texture || (cached && !cached->texels.empty()));
+    // Into memory: each triangle drawn here, but pairs that SDL may take for a rectangle are
+    // left to SDL, which draws those as rectangle copies.
+    auto flushSoft = [&] {
+        SDL_RenderFlush(m.renderer);
+        const raster::Target target = m.SoftTarget();
+        raster::Texels texels;
+        if (texture) texels = {cached->texels.data(), cached->width, cached->height};
+        auto bySdl = [&](size_t first, size_t count) {
+            if (runOpaque) {
+                if (tex)
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+                else
+                    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+            }
+            SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, static_cast<int>(count * 3), nullptr, 0);
+            SDL_RenderFlush(m.renderer);
+            if (runOpaque) {
+                if (tex)
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                else
+                    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+            }
+        };
+        const size_t triangles = rv.size() / 3;
+        for (size_t t = 0; t < triangles;) {
+            size_t end = t + 1;
+            while (end < triangles && raster::MayFormRect(&rv[(end - 1) * 3], &rv[end * 3])) ++end;
+            if (end - t > 1 || !raster::DrawTriangle(target, texture ? &texels : nullptr, !runOpaque, rv[t * 3],
+                                                     rv[t * 3 + 1], rv[t * 3 + 2]))
+                bySdl(t, end - t);
+            t = end;
+        }
+        ++m.drawCalls;
+        sv.clear();
+        si.clear();
+        rv.clear();
+    };
     auto flush = [&] {
         if (si.empty() && sv.empty()) return;
+        if (soft && sv.size() % 3 == 0 && rv.size() == sv.size()) {
+            flushSoft();
+            return;
+        }
         if (runOpaque) {
             if (tex)
                 SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -467,12 +580,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         ++m.drawCalls;
         sv.clear();
         si.clear();
+        rv.clear();
     };
-    const CachedTexture* cached = nullptr;
-    if (texture) {
-        auto it = m.cache.find(texture->id());
-        if (it != m.cache.end()) cached = &it->second;
-    }
     auto opaqueTriangle = [&](const RenderVertex& a, const RenderVertex& b, const RenderVertex& c) {
         if (a.color.a != 255 || b.color.a != 255 || c.color.a != 255) return false;
         if (!texture) return true;
@@ -485,7 +594,10 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                               static_cast<int>(std::floor(u1)) + 1, static_cast<int>(std::floor(v1)) + 1);
     };
     if (indices.empty()) {
-        for (const auto& v : vertices) sv.push_back(toSdl(v));
+        for (const auto& v : vertices) {
+            sv.push_back(toSdl(v));
+            rv.push_back(v);
+        }
         flush();
         return;
     }
@@ -550,6 +662,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             if (idx < 0 || static_cast<size_t>(idx) >= vertices.size()) continue;
             si.push_back(static_cast<int>(sv.size()));
             sv.push_back(toSdl(vertices[static_cast<size_t>(idx)]));
+            rv.push_back(vertices[static_cast<size_t>(idx)]);
         }
     }
     flush();
