@@ -167,53 +167,79 @@ TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
 }
 
 // Through the renderer: turned quads (drawn here), axis-aligned quads off whole texels (which
-// SDL draws as rectangles) and lone triangles, in one list, match SDL drawing the same list.
+// SDL draws as rectangles), lone triangles, and opaque quads over and under see-through ones
+// (what an opaque quad covers is not drawn beneath it), drawn as SDL draws the same lists.
 TEST(SoftRasterTest, RendererListsMatchSdl) {
     const Pattern pattern = MakePattern(32, 32);
-    auto tex = Texture2D::Create(pattern.w, pattern.h, {0, 0, 0, 0});
-    for (int y = 0; y < pattern.h; ++y)
-        for (int x = 0; x < pattern.w; ++x) {
-            const std::uint8_t* c = &pattern.rgba[(y * pattern.w + x) * 4];
-            tex->SetPixel(x, y, {c[0], c[1], c[2], c[3]});
-        }
-    const Color32 c{230, 210, 255, 200};
-    std::vector<RenderVertex> v = {
-        // turned quad
-        V(10, 30, 0, 1, c), V(14, 4, 0, 0, c), V(44, 8, 1, 0, c), V(40, 34, 1, 1, c),
-        // axis-aligned, fractional texels
-        V(50.5f, 40.5f, 0.1f, 0.9f, c), V(50.5f, 10.5f, 0.1f, 0.13f, c), V(90.5f, 10.5f, 0.77f, 0.13f, c),
-        V(90.5f, 40.5f, 0.77f, 0.9f, c),
-        // a lone triangle
-        V(5, 75, 0, 1), V(30, 45, 0.5f, 0), V(60, 70, 1, 1)};
-    std::vector<int> idx = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10};
+    Pattern solid = MakePattern(16, 16);
+    for (auto& p : solid.argb) p |= 0xFF000000u;
+    for (size_t i = 3; i < solid.rgba.size(); i += 4) solid.rgba[i] = 255;
+    auto toTexture = [](const Pattern& p) {
+        auto tex = Texture2D::Create(p.w, p.h, {0, 0, 0, 0});
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const std::uint8_t* c = &p.rgba[(y * p.w + x) * 4];
+                tex->SetPixel(x, y, {c[0], c[1], c[2], c[3]});
+            }
+        return tex;
+    };
+    auto seeThrough = toTexture(pattern), opaque = toTexture(solid);
+    const Color32 c{230, 210, 255, 200}, tint{200, 255, 180, 255};
+    struct Draw {
+        const Pattern* pattern;
+        const Texture2D* texture;
+        std::vector<RenderVertex> v;
+        std::vector<int> idx;
+    };
+    const std::vector<int> quad = {0, 1, 2, 2, 3, 0};
+    const std::vector<Draw> draws = {
+        {&pattern,
+         seeThrough.get(),
+         {// turned quad
+          V(10, 30, 0, 1, c), V(14, 4, 0, 0, c), V(44, 8, 1, 0, c), V(40, 34, 1, 1, c),
+          // axis-aligned, fractional texels
+          V(50.5f, 40.5f, 0.1f, 0.9f, c), V(50.5f, 10.5f, 0.1f, 0.13f, c), V(90.5f, 10.5f, 0.77f, 0.13f, c),
+          V(90.5f, 40.5f, 0.77f, 0.9f, c),
+          // a lone triangle
+          V(5, 75, 0, 1), V(30, 45, 0.5f, 0), V(60, 70, 1, 1)},
+         {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10}},
+        {&solid, opaque.get(), {V(20, 60, 0, 1), V(26.5f, 20, 0, 0), V(70, 25.2f, 1, 0), V(64, 66, 1, 1)}, quad},
+        {&pattern, seeThrough.get(), {V(30, 50, 0, 1, c), V(33, 28, 0, 0, c), V(60, 31, 1, 0, c), V(58, 52, 1, 1, c)}, quad},
+        {&solid, opaque.get(), {V(45, 78, 0, 1, tint), V(52, 35.5f, 0, 0, tint), V(93, 42, 1, 0, tint), V(86, 79, 1, 1, tint)},
+         quad},
+    };
     RendererOptions o;
     o.width = kW;
     o.height = kH;
     auto r = Renderer::Create(o);
     ASSERT_TRUE(r);
     r->BeginFrame({40, 80, 120, 255});
-    r->DrawTriangles(tex.get(), v, idx);
+    for (const Draw& d : draws) r->DrawTriangles(d.texture, d.v, d.idx);
     r->EndFrame();
     const auto ours = r->ReadPixels();
 
     std::vector<std::uint32_t> px(kW * kH);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sr = SDL_CreateSoftwareRenderer(s);
-    SDL_Texture* t = SDL_CreateTexture(sr, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern.w, pattern.h);
-    SDL_UpdateTexture(t, nullptr, pattern.argb.data(), pattern.w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(sr, 40, 80, 120, 255);
     SDL_RenderClear(sr);
-    std::vector<SDL_Vertex> sv;
-    for (int i : idx) {
-        const RenderVertex& x = v[static_cast<size_t>(i)];
-        sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
+    for (const Draw& d : draws) {
+        SDL_Texture* t =
+            SDL_CreateTexture(sr, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, d.pattern->w, d.pattern->h);
+        SDL_UpdateTexture(t, nullptr, d.pattern->argb.data(), d.pattern->w * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        std::vector<SDL_Vertex> sv;
+        for (int i : d.idx) {
+            const RenderVertex& x = d.v[static_cast<size_t>(i)];
+            sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
+        }
+        SDL_RenderGeometry(sr, t, sv.data(), static_cast<int>(sv.size()), nullptr, 0);
+        SDL_RenderFlush(sr);
+        SDL_DestroyTexture(t);
     }
-    SDL_RenderGeometry(sr, t, sv.data(), static_cast<int>(sv.size()), nullptr, 0);
     std::vector<std::uint8_t> sdl(kW * kH * 4);
     SDL_Rect all{0, 0, kW, kH};
     SDL_RenderReadPixels(sr, &all, SDL_PIXELFORMAT_RGBA32, sdl.data(), kW * 4);
-    SDL_DestroyTexture(t);
     SDL_DestroyRenderer(sr);
     SDL_FreeSurface(s);
     ASSERT_EQ(ours.size(), sdl.size());

@@ -49,6 +49,7 @@ struct CachedTexture {
     int64_t lastUsedFrame = 0;
     // The texels as uploaded, for triangles drawn into memory without SDL.
     std::vector<std::uint32_t> texels;
+    raster::Texels view;  // of texels
 };
 
 // A stretched copy: which texture (and version), which part of it, at which size.
@@ -82,6 +83,12 @@ struct Renderer::Impl {
     bool soft = false;
     std::vector<std::uint32_t> mainPixels;
     std::vector<std::vector<std::uint32_t>> softLayers;
+    // Triangles drawn into memory wait here, so that those covered later are not drawn;
+    // drawn before anything else touches the pixels.
+    raster::Batch batch;
+    void Settle() {
+        if (soft && surface && !batch.empty()) batch.Flush(SoftTarget());
+    }
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frame = nullptr;  // window mode: frames are drawn here, then shown
     int width = 0, height = 0;
@@ -100,6 +107,7 @@ struct Renderer::Impl {
 
     SDL_Texture* MainTarget() const { return headless ? nullptr : frame; }
     void DropLayers() {
+        Settle();
         for (SDL_Texture* t : layers)
             if (t) SDL_DestroyTexture(t);
         layers.clear();
@@ -145,6 +153,7 @@ struct Renderer::Impl {
     }
 
     bool MakeSurface() {
+        Settle();
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
         cache.clear();
         for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
@@ -168,6 +177,7 @@ struct Renderer::Impl {
         c.lastUsedFrame = frameNo;
         if (c.texture && c.version == t.version() && c.width == t.width() && c.height == t.height())
             return c.texture;
+        Settle();  // triangles waiting may read the texels about to change
         if (c.texture && (c.width != t.width() || c.height != t.height())) {
             SDL_DestroyTexture(c.texture);
             c.texture = nullptr;
@@ -190,6 +200,7 @@ struct Renderer::Impl {
             if (soft) {
                 c.texels.resize(static_cast<size_t>(t.width()) * t.height());
                 std::memcpy(c.texels.data(), converted.data(), converted.size());
+                c.view = {c.texels.data(), t.width(), t.height()};
             }
         }
         c.opaque = true;
@@ -223,6 +234,7 @@ struct Renderer::Impl {
     // A part of a texture stretched once to the size it is drawn at: copied texel for texel
     // from then on, instead of stretched again each frame.
     SDL_Texture* Stretched(const Texture2D& t, SDL_Texture* source, const SDL_Rect& src, int w, int h) {
+        Settle();
         // (Opaque texels stay opaque when stretched: IsOpaque of the source holds for the copy.)
         if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxStretchedPixels) return nullptr;
         StretchKey key{t.id(), t.version(), src.x, src.y, src.w, src.h, w, h};
@@ -361,6 +373,7 @@ void Renderer::BeginFrame(Color32 clear) {
 
 void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
     Impl& m = *impl_;
+    m.Settle();
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m.renderer, color.r, color.g, color.b, color.a);
@@ -370,6 +383,7 @@ void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
 
 bool Renderer::BeginLayer(int slot) {
     Impl& m = *impl_;
+    m.Settle();
     if (slot < 0 || m.inLayer) return false;
     if (m.soft) {
         if (static_cast<size_t>(slot) >= m.softLayers.size()) m.softLayers.resize(static_cast<size_t>(slot) + 1);
@@ -398,6 +412,7 @@ bool Renderer::BeginLayer(int slot) {
 
 void Renderer::EndLayer() {
     Impl& m = *impl_;
+    m.Settle();
     if (!m.inLayer) return;
     if (m.soft) {
         SDL_RenderFlush(m.renderer);
@@ -412,6 +427,7 @@ void Renderer::EndLayer() {
 
 void Renderer::CopyLayer(int slot, const PixelRect& rect) {
     Impl& m = *impl_;
+    m.Settle();
     if (m.soft) {
         if (slot < 0 || static_cast<size_t>(slot) >= m.softLayers.size() ||
             m.softLayers[static_cast<size_t>(slot)].empty())
@@ -438,6 +454,7 @@ std::uint64_t Renderer::TargetGeneration() const {
 
 void Renderer::BeginFrameKeepingPixels() {
     Impl& m = *impl_;
+    m.Settle();
     ++m.frameNo;
     m.drawCalls = 0;
     if (!m.headless) {
@@ -525,9 +542,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     auto flushSoft = [&] {
         SDL_RenderFlush(m.renderer);
         const raster::Target target = m.SoftTarget();
-        raster::Texels texels;
-        if (texture) texels = {cached->texels.data(), cached->width, cached->height};
         auto bySdl = [&](size_t first, size_t count) {
+            m.Settle();
             if (runOpaque) {
                 if (tex)
                     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -547,8 +563,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         for (size_t t = 0; t < triangles;) {
             size_t end = t + 1;
             while (end < triangles && raster::MayFormRect(&rv[(end - 1) * 3], &rv[end * 3])) ++end;
-            if (end - t > 1 || !raster::DrawTriangle(target, texture ? &texels : nullptr, !runOpaque, rv[t * 3],
-                                                     rv[t * 3 + 1], rv[t * 3 + 2]))
+            if (end - t > 1 || !m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3],
+                                             rv[t * 3 + 1], rv[t * 3 + 2]))
                 bySdl(t, end - t);
             t = end;
         }
@@ -563,6 +579,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             flushSoft();
             return;
         }
+        m.Settle();
         if (runOpaque) {
             if (tex)
                 SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -615,6 +632,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         SDL_Rect dst, src;
         if (quad && AsRectCopy(&vertices[static_cast<size_t>(a)], texture, dst, src)) {
             flush();
+            m.Settle();
             const Color32& c = vertices[static_cast<size_t>(a)].color;
             if (tex) {
                 SDL_Texture* from = tex;
@@ -689,6 +707,7 @@ const PixelRect* Renderer::CurrentClip() const {
 
 void Renderer::EndFrame() {
     Impl& m = *impl_;
+    m.Settle();
     m.Evict();
     if (m.headless) {
         SDL_RenderFlush(m.renderer);
@@ -703,6 +722,7 @@ void Renderer::EndFrame() {
 
 std::vector<std::uint8_t> Renderer::ReadPixels() const {
     const Impl& m = *impl_;
+    const_cast<Impl&>(m).Settle();
     std::vector<std::uint8_t> pixels(static_cast<size_t>(m.width) * m.height * 4);
     SDL_RenderFlush(m.renderer);
     if (!m.headless) SDL_SetRenderTarget(m.renderer, m.frame);

@@ -66,6 +66,20 @@ struct Dda {
         r -= xr;
         if (r < 0) r += d, --q;
     }
+    // k pixels along the row (either way): stepped when near, divided when far.
+    void Move(int k) {
+        if (k >= 0 && k < 8) {
+            while (k-- > 0) StepX();
+        } else if (k < 0 && k > -8) {
+            while (k++ < 0) BackX();
+        } else {
+            const std::int64_t rr = r + static_cast<std::int64_t>(k) * xr;
+            int carry, rest;
+            Split(rr, d, carry, rest);
+            q += k * xq + carry;
+            r = rest;
+        }
+    }
     void StepY() {
         q += yq;
         r += yr;
@@ -210,13 +224,28 @@ bool MayFormRect(const RenderVertex* first, const RenderVertex* second) {
     return true;
 }
 
-bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const RenderVertex& va,
-                  const RenderVertex& vb, const RenderVertex& vc) {
-    if (!texels && blend) return false;  // SDL blends those through a surface of its own
+// A triangle set up for drawing: its clipped box, edges and numerators at the box's corner.
+struct Prepared {
+    const Texels* texels = nullptr;
+    bool blend = false, uniform = true, copy = false;
+    std::uint32_t shade = 0;
+    PixelRect box;
+    Edge e0, e1, e2;
+    Dda tx, ty, cr, cg, cb, ca;
+    bool Writes() const { return !blend; }  // replaces every pixel it covers, whatever was there
+};
+
+namespace {
+
+enum class Prep { Draw, Nothing, Unsupported };
+
+Prep Prepare(const Target& target, const Texels* texels, bool blend, const RenderVertex& va, const RenderVertex& vb,
+             const RenderVertex& vc, Prepared& p) {
+    if (!texels && blend) return Prep::Unsupported;  // SDL blends those through a surface of its own
     Point d0, d1, d2;
-    if (!ToPoint(va.x, va.y, d0) || !ToPoint(vb.x, vb.y, d1) || !ToPoint(vc.x, vc.y, d2)) return false;
+    if (!ToPoint(va.x, va.y, d0) || !ToPoint(vb.x, vb.y, d1) || !ToPoint(vc.x, vc.y, d2)) return Prep::Unsupported;
     std::int64_t area = Cross(d0, d1, d2.x, d2.y);
-    if (area == 0) return true;  // flat: covers nothing
+    if (area == 0) return Prep::Nothing;  // flat: covers nothing
 
     const Color32 c0 = va.color, c1 = vb.color, c2 = vc.color;
     const bool uniform = c0 == c1 && c1 == c2;
@@ -228,7 +257,7 @@ bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const 
         const float tw = static_cast<float>(texels->width), th = static_cast<float>(texels->height);
         const float su[3] = {va.u * tw, vb.u * tw, vc.u * tw}, sv[3] = {va.v * th, vb.v * th, vc.v * th};
         for (int i = 0; i < 3; ++i)
-            if (!(std::fabs(su[i]) < 1e8f) || !(std::fabs(sv[i]) < 1e8f)) return false;
+            if (!(std::fabs(su[i]) < 1e8f) || !(std::fabs(sv[i]) < 1e8f)) return Prep::Unsupported;
         s0 = {static_cast<int>(su[0]), static_cast<int>(sv[0])};
         s1 = {static_cast<int>(su[1]), static_cast<int>(sv[1])};
         s2 = {static_cast<int>(su[2]), static_cast<int>(sv[2])};
@@ -241,24 +270,24 @@ bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const 
             for (Point* s : {&s0, &s1, &s2})
                 if (s->y == maxY) --s->y;
         for (const Point* s : {&s0, &s1, &s2})
-            if (s->x < 0 || s->y < 0 || s->x >= texels->width || s->y >= texels->height) return false;
+            if (s->x < 0 || s->y < 0 || s->x >= texels->width || s->y >= texels->height) return Prep::Unsupported;
     }
 
     // Bounding box in pixels (the span halved, as SDL computes it), clipped.
     const int fminX = std::min({d0.x, d1.x, d2.x}), fmaxX = std::max({d0.x, d1.x, d2.x});
     const int fminY = std::min({d0.y, d1.y, d2.y}), fmaxY = std::max({d0.y, d1.y, d2.y});
     PixelRect box{fminX >> 1, fminY >> 1, (fmaxX - fminX) >> 1, (fmaxY - fminY) >> 1};
-    if (box.Empty()) return true;
+    if (box.Empty()) return Prep::Nothing;
     box = box.Intersect({0, 0, target.width, target.height});
-    if (box.Empty()) return true;
+    if (box.Empty()) return Prep::Nothing;
     box = box.Intersect(target.clip);
-    if (box.Empty()) return true;
+    if (box.Empty()) return Prep::Nothing;
 
     const bool clockwise = area > 0;
     area = std::abs(area);
     // SDL keeps texel coordinate times area in an int: beyond that it would wrap.
     if (texels && (static_cast<std::int64_t>(s2.x) * area > INT32_MAX || static_cast<std::int64_t>(s2.y) * area > INT32_MAX))
-        return false;
+        return Prep::Unsupported;
 
     std::int64_t step0 = static_cast<std::int64_t>(d1.y - d2.y) * 2;  // per pixel to the right
     std::int64_t step1 = static_cast<std::int64_t>(d2.y - d0.y) * 2;
@@ -282,15 +311,23 @@ bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const 
 
     // A plain texel copy when nothing modulates or blends (SDL's fast path).
     const bool copy = texels && !blend && uniform && c0 == Color32{255, 255, 255, 255};
+    p.texels = texels;
+    p.blend = blend;
+    p.uniform = uniform;
+    p.copy = copy;
+    p.shade = Pack(c0.a, c0.r, c0.g, c0.b);
+    p.box = box;
 
     // Each edge bounds a row's pixels from one side: w + x * step + bias >= 0.
-    Edge e0, e1, e2;
+    Edge& e0 = p.e0;
+    Edge& e1 = p.e1;
+    Edge& e2 = p.e2;
     e0.Start(w0Row + bias0, step0, row0, box.w);
     e1.Start(w1Row + bias1, step1, row1, box.w);
     e2.Start(w2Row + bias2, step2, row2, box.w);
     // Texel and colour numerators over area, followed along the rows' first pixels.
     const int d = static_cast<int>(area);
-    Dda tx, ty, cr, cg, cb, ca;
+    Dda &tx = p.tx, &ty = p.ty, &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
     if (texels) {
         tx.Start(w0Row * s20x + w1Row * s21x + s2xArea, step0 * s20x + step1 * s21x, row0 * s20x + row1 * s21x, d);
         ty.Start(w0Row * s20y + w1Row * s21y + s2yArea, step0 * s20y + step1 * s21y, row0 * s20y + row1 * s21y, d);
@@ -305,35 +342,44 @@ bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const 
         start(cb, c0.b, c1.b, c2.b);
         start(ca, c0.a, c1.a, c2.a);
     }
+    return Prep::Draw;
+}
+
+// The rows' spans: fn(y, lo, hi) for each row with pixels, y and x relative to the box.
+template <class Fn>
+void Rows(Prepared& p, Fn&& fn) {
+    const int w = p.box.w;
+    for (int y = 0; y < p.box.h; ++y) {
+        if (y > 0) p.e0.NextRow(w), p.e1.NextRow(w), p.e2.NextRow(w);
+        const int lo = std::max({p.e0.lo, p.e1.lo, p.e2.lo}), hi = std::min({p.e0.hi, p.e1.hi, p.e2.hi});
+        fn(y, lo, hi);
+    }
+}
+
+// Draws the triangle's pixels; with `covers` (per row of the target, the spans that the
+// batch's replacing triangles cover, in their order), not those that a triangle after `self`
+// covers.
+void Rasterize(Prepared p, const Target& target, const std::vector<Batch::Cover>* covers, std::uint32_t self) {
+    const Texels* texels = p.texels;
+    const bool uniform = p.uniform, copy = p.copy, blend = p.blend;
+    const PixelRect box = p.box;
+    Dda &tx = p.tx, &ty = p.ty, &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
     int at = 0;  // the column the numerators are at
     auto moveTo = [&](int x) {
-        for (; at < x; ++at) {
-            if (texels) tx.StepX(), ty.StepX();
-            if (!uniform) cr.StepX(), cg.StepX(), cb.StepX(), ca.StepX();
-        }
-        for (; at > x; --at) {
-            if (texels) tx.BackX(), ty.BackX();
-            if (!uniform) cr.BackX(), cg.BackX(), cb.BackX(), ca.BackX();
-        }
+        const int k = x - at;
+        at = x;
+        if (texels) tx.Move(k), ty.Move(k);
+        if (!uniform) cr.Move(k), cg.Move(k), cb.Move(k), ca.Move(k);
     };
     thread_local std::vector<std::uint32_t> gathered;
     thread_local std::vector<std::uint32_t> shades;
     if (static_cast<int>(gathered.size()) < box.w) gathered.resize(static_cast<size_t>(box.w));
     if (!uniform && static_cast<int>(shades.size()) < box.w) shades.resize(static_cast<size_t>(box.w));
 
-    const std::uint32_t shade = Pack(c0.a, c0.r, c0.g, c0.b);
-    for (int y = 0; y < box.h; ++y) {
-        if (y > 0) {
-            e0.NextRow(box.w), e1.NextRow(box.w), e2.NextRow(box.w);
-            if (texels) tx.StepY(), ty.StepY();
-            if (!uniform) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
-        }
-        const int lo = std::max({e0.lo, e1.lo, e2.lo}), hi = std::min({e0.hi, e1.hi, e2.hi});
-        if (lo > hi) continue;
+    auto span = [&](int y, int lo, int hi) {
         moveTo(lo);
         const int n = hi - lo + 1;
         std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(box.y + y) * target.pitch + box.x + lo;
-
         if (!uniform) {
             Dda r = cr, g = cg, b = cb, a = ca;
             for (int i = 0; i < n; ++i) {
@@ -344,35 +390,139 @@ bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const 
         }
         if (!texels) {
             if (uniform)
-                std::fill(out, out + n, Pack(c0.a, c0.r, c0.g, c0.b));
+                std::fill(out, out + n, p.shade);
             else
                 std::copy(shades.data(), shades.data() + n, out);
-            continue;
+            return;
         }
         // The texels of the span: the index steps by a whole part, and by one more texel
         // (or row) when a remainder carries.
-        {
-            const int tw = texels->width;
-            const std::uint32_t* tex = texels->pixels;
-            std::uint32_t* to = copy ? out : gathered.data();
-            std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
-            const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
-            int rx = tx.r, ry = ty.r;
-            const int drx = tx.xr, dry = ty.xr, dd = d;
-            const std::ptrdiff_t row = tw;
-            for (int i = 0; i < n; ++i) {
-                to[i] = tex[index];
-                index += whole;
-                rx += drx;
-                ry += dry;
-                if (rx >= dd) rx -= dd, index += 1;
-                if (ry >= dd) ry -= dd, index += row;
-            }
+        const int tw = texels->width;
+        const std::uint32_t* tex = texels->pixels;
+        std::uint32_t* to = copy ? out : gathered.data();
+        std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
+        const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
+        int rx = tx.r, ry = ty.r;
+        const int drx = tx.xr, dry = ty.xr, dd = tx.d;
+        const std::ptrdiff_t row = tw;
+        for (int i = 0; i < n; ++i) {
+            to[i] = tex[index];
+            index += whole;
+            rx += drx;
+            ry += dry;
+            if (rx >= dd) rx -= dd, index += 1;
+            if (ry >= dd) ry -= dd, index += row;
         }
-        if (copy) continue;
-        Span(out, gathered.data(), n, shade, uniform ? nullptr : shades.data(), blend);
+        if (!copy) Span(out, gathered.data(), n, p.shade, uniform ? nullptr : shades.data(), blend);
+    };
+    int lastY = 0;
+    Rows(p, [&](int y, int lo, int hi) {
+        for (; lastY < y; ++lastY) {
+            if (texels) tx.StepY(), ty.StepY();
+            if (!uniform) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
+        }
+        if (lo > hi) return;
+        if (!covers) {
+            span(y, lo, hi);
+            return;
+        }
+        // The span less the later covers on this row (few: sorted by their start, swept).
+        const std::vector<Batch::Cover>& row = covers[box.y + y];
+        thread_local std::vector<std::pair<int, int>> later;
+        later.clear();
+        const int a = box.x + lo, b = box.x + hi;
+        for (size_t i = row.size(); i-- > 0 && row[i].item > self;)
+            if (row[i].hi >= a && row[i].lo <= b) later.emplace_back(row[i].lo, row[i].hi);
+        if (later.empty()) {
+            span(y, lo, hi);
+            return;
+        }
+        std::sort(later.begin(), later.end());
+        int x = a;
+        for (const auto& [clo, chi] : later) {
+            if (clo > x) span(y, x - box.x, std::min(clo - 1, b) - box.x);
+            x = std::max(x, chi + 1);
+            if (x > b) break;
+        }
+        if (x <= b) span(y, x - box.x, hi);
+    });
+}
+
+}  // namespace
+
+bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const RenderVertex& va,
+                  const RenderVertex& vb, const RenderVertex& vc) {
+    Prepared p;
+    switch (Prepare(target, texels, blend, va, vb, vc, p)) {
+        case Prep::Unsupported: return false;
+        case Prep::Nothing: return true;
+        case Prep::Draw: break;
     }
+    Rasterize(p, target, nullptr, 0);
     return true;
+}
+
+bool Batch::Add(const Target& target, const Texels* texels, bool blend, const RenderVertex& a, const RenderVertex& b,
+                const RenderVertex& c) {
+    if (items_.size() + 1 >= kMaxItems) Flush(target);
+    Prepared p;
+    switch (Prepare(target, texels, blend, a, b, c, p)) {
+        case Prep::Unsupported: return false;
+        case Prep::Nothing: return true;
+        case Prep::Draw: break;
+    }
+    items_.push_back(std::make_unique<Prepared>(p));
+    return true;
+}
+
+Batch::Batch() = default;
+Batch::~Batch() = default;
+
+void Batch::Flush(const Target& target) {
+    if (items_.empty()) return;
+    const size_t n = items_.size();
+    // Which later triangles replace pixels, by box: the union of the boxes of replacing
+    // triangles after each one.
+    std::vector<PixelRect> laterWriters(n + 1);
+    bool anyWriter = false;
+    for (size_t j = n; j-- > 0;) {
+        laterWriters[j] = laterWriters[j + 1];
+        if (j + 1 < n && items_[j + 1]->Writes()) {
+            const PixelRect& r = items_[j + 1]->box;
+            PixelRect& u = laterWriters[j];
+            if (u.Empty()) {
+                u = r;
+            } else {
+                const int x0 = std::min(u.x, r.x), y0 = std::min(u.y, r.y);
+                const int x1 = std::max(u.x + u.w, r.x + r.w), y1 = std::max(u.y + u.h, r.y + r.h);
+                u = {x0, y0, x1 - x0, y1 - y0};
+            }
+            anyWriter = true;
+        }
+    }
+    if (anyWriter) {
+        // Each replacing triangle's spans, row by row, in order.
+        if (static_cast<int>(rows_.size()) != target.height) rows_.assign(static_cast<size_t>(target.height), {});
+        for (size_t j = 0; j < n; ++j) {
+            if (!items_[j]->Writes()) continue;
+            Prepared p = *items_[j];
+            const auto item = static_cast<std::uint32_t>(j);
+            Rows(p, [&](int y, int lo, int hi) {
+                if (lo > hi) return;
+                auto& row = rows_[static_cast<size_t>(p.box.y + y)];
+                const int a = p.box.x + lo, b = p.box.x + hi;
+                row.push_back({a, b, item});
+            });
+        }
+        for (size_t j = 0; j < n; ++j) {
+            const bool hidden = !laterWriters[j].Intersect(items_[j]->box).Empty();
+            Rasterize(*items_[j], target, hidden ? rows_.data() : nullptr, static_cast<std::uint32_t>(j));
+        }
+        for (auto& r : rows_) r.clear();
+    } else {
+        for (size_t j = 0; j < n; ++j) Rasterize(*items_[j], target, nullptr, 0);
+    }
+    items_.clear();
 }
 
 }  // namespace engine::raster

@@ -5,6 +5,8 @@
 // the renderer when it draws into memory; the cases it does not draw alike are reported, for
 // the renderer to give them to SDL. No SDL types in this header.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/render/renderer.h"
 
@@ -27,6 +29,33 @@ struct Texels {
 // coordinates off the texture, coordinates large enough to overflow SDL's arithmetic.
 bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const RenderVertex& a,
                   const RenderVertex& b, const RenderVertex& c);
+
+// Triangles kept until Flush and then drawn in order, except where a later triangle of the
+// batch replaces the pixels whole (one drawn without blending): those are not drawn by the
+// earlier ones, which leaves the same pixels. The texels must stay as they are until Flush;
+// every triangle goes to the same target.
+struct Prepared;
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    // False (nothing kept) as for DrawTriangle.
+    bool Add(const Target& target, const Texels* texels, bool blend, const RenderVertex& a, const RenderVertex& b,
+             const RenderVertex& c);
+    void Flush(const Target& target);
+    bool empty() const { return items_.empty(); }
+
+    // The pixels x = lo..hi of a row that replacing triangle `item` covers.
+    struct Cover {
+        int lo, hi;
+        std::uint32_t item;
+    };
+
+private:
+    static constexpr size_t kMaxItems = 0xFFFF;
+    std::vector<std::unique_ptr<Prepared>> items_;
+    std::vector<std::vector<Cover>> rows_;  // per row of the target
+};
 
 // Whether SDL may draw two consecutive triangles as one rectangle copy or fill (its software
 // renderer looks for such pairs): their corners lie on two columns and two rows.
