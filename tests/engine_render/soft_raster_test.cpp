@@ -166,6 +166,44 @@ TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
     }
 }
 
+// Rectangle fills, replacing and blended, clipped, empty ones included (SDL fills at least a
+// pixel each way), in one batch, against SDL's fills of the same rectangles.
+TEST(SoftRasterTest, RectangleFillsMatchSdl) {
+    struct Fill {
+        PixelRect rect;
+        Color32 color;
+        bool blend;
+    };
+    const std::vector<Fill> fills = {{{-10, -5, 60, 40}, {200, 30, 90, 255}, false},
+                                     {{20, 10, 50, 50}, {10, 220, 140, 128}, true},
+                                     {{30, 30, 90, 70}, {255, 255, 255, 1}, true},
+                                     {{5, 50, 0, 0}, {0, 0, 255, 255}, false},
+                                     {{40, 20, 20, 20}, {90, 90, 10, 255}, false},
+                                     {{35, 15, 40, 30}, {250, 120, 0, 254}, true}};
+    const PixelRect clip{8, 6, 70, 60};
+    std::vector<std::uint32_t> ours = Background();
+    raster::Target target{ours.data(), kW, kW, kH, clip};
+    raster::Batch batch;
+    for (const Fill& f : fills) ASSERT_TRUE(batch.AddRect(target, f.rect, f.color, f.blend));
+    batch.Flush(target);
+
+    std::vector<std::uint32_t> px = Background();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    SDL_Rect c{clip.x, clip.y, clip.w, clip.h};
+    SDL_RenderSetClipRect(r, &c);
+    for (const Fill& f : fills) {
+        SDL_SetRenderDrawBlendMode(r, f.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, f.color.r, f.color.g, f.color.b, f.color.a);
+        SDL_Rect q{f.rect.x, f.rect.y, f.rect.w, f.rect.h};
+        SDL_RenderFillRect(r, &q);
+    }
+    SDL_RenderFlush(r);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+    EXPECT_EQ(PixelsOff(ours, px), 0);
+}
+
 // Through the renderer: turned quads (drawn here), axis-aligned quads off whole texels (which
 // SDL draws as rectangles), lone triangles, and opaque quads over and under see-through ones
 // (what an opaque quad covers is not drawn beneath it), drawn as SDL draws the same lists.

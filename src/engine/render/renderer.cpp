@@ -373,7 +373,11 @@ void Renderer::BeginFrame(Color32 clear) {
 
 void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
     Impl& m = *impl_;
-    m.Settle();
+    if (m.soft) {
+        SDL_RenderFlush(m.renderer);
+        m.batch.AddRect(m.SoftTarget(), rect, color, false);
+        return;
+    }
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m.renderer, color.r, color.g, color.b, color.a);
@@ -632,7 +636,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         SDL_Rect dst, src;
         if (quad && AsRectCopy(&vertices[static_cast<size_t>(a)], texture, dst, src)) {
             flush();
-            m.Settle();
+            if (tex) m.Settle();
             const Color32& c = vertices[static_cast<size_t>(a)].color;
             if (tex) {
                 SDL_Texture* from = tex;
@@ -652,6 +656,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                 if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureColorMod(from, 255, 255, 255);
                 SDL_SetTextureAlphaMod(from, 255);
+            } else if (m.soft) {
+                m.batch.AddRect(m.SoftTarget(), {dst.x, dst.y, dst.w, dst.h}, c, c.a != 255);
             } else {
                 SDL_SetRenderDrawColor(m.renderer, c.r, c.g, c.b, c.a);
                 if (c.a == 255) SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);

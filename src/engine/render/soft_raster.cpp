@@ -389,10 +389,14 @@ void Rasterize(Prepared p, const Target& target, const std::vector<Batch::Cover>
             }
         }
         if (!texels) {
-            if (uniform)
+            if (blend) {  // a rectangle's colour over the pixels (triangles: left to SDL)
+                std::fill(gathered.data(), gathered.data() + n, p.shade);
+                Span(out, gathered.data(), n, 0xFFFFFFFFu, nullptr, true);
+            } else if (uniform) {
                 std::fill(out, out + n, p.shade);
-            else
+            } else {
                 std::copy(shades.data(), shades.data() + n, out);
+            }
             return;
         }
         // The texels of the span: the index steps by a whole part, and by one more texel
@@ -472,6 +476,21 @@ bool Batch::Add(const Target& target, const Texels* texels, bool blend, const Re
         case Prep::Draw: break;
     }
     items_.push_back(std::make_unique<Prepared>(p));
+    return true;
+}
+
+bool Batch::AddRect(const Target& target, const PixelRect& rect, Color32 color, bool blend) {
+    if (items_.size() + 1 >= kMaxItems) Flush(target);
+    // SDL fills at least one pixel each way.
+    PixelRect box{rect.x, rect.y, std::max(rect.w, 1), std::max(rect.h, 1)};
+    box = box.Intersect({0, 0, target.width, target.height}).Intersect(target.clip);
+    if (box.Empty()) return true;
+    auto p = std::make_unique<Prepared>();
+    p->blend = blend;
+    p->shade = Pack(color.a, color.r, color.g, color.b);
+    p->box = box;
+    for (Edge* e : {&p->e0, &p->e1, &p->e2}) e->Start(0, 0, 0, box.w);  // every pixel of every row
+    items_.push_back(std::move(p));
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     // False (nothing kept) as for DrawTriangle.
     bool Add(const Target& target, const Texels* texels, bool blend, const RenderVertex& a, const RenderVertex& b,
              const RenderVertex& c);
+    // A rectangle filled with one colour, blended or replacing, clipped, as SDL fills one.
+    bool AddRect(const Target& target, const PixelRect& rect, Color32 color, bool blend);
     void Flush(const Target& target);
     bool empty() const { return items_.empty(); }
 
