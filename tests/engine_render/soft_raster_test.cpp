@@ -239,8 +239,10 @@ TEST(SoftRasterTest, RendererListsMatchSdl) {
           V(50.5f, 40.5f, 0.1f, 0.9f, c), V(50.5f, 10.5f, 0.1f, 0.13f, c), V(90.5f, 10.5f, 0.77f, 0.13f, c),
           V(90.5f, 40.5f, 0.77f, 0.9f, c),
           // a lone triangle
-          V(5, 75, 0, 1), V(30, 45, 0.5f, 0), V(60, 70, 1, 1)},
-         {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10}},
+          V(5, 75, 0, 1), V(30, 45, 0.5f, 0), V(60, 70, 1, 1),
+          // axis-aligned, its texture turned a quarter
+          V(70, 75, 1, 1), V(70, 50, 0, 1), V(94, 50, 0, 0), V(94, 75, 1, 0)},
+         {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 11, 12, 13, 13, 14, 11}},
         {&solid, opaque.get(), {V(20, 60, 0, 1), V(26.5f, 20, 0, 0), V(70, 25.2f, 1, 0), V(64, 66, 1, 1)}, quad},
         {&pattern, seeThrough.get(), {V(30, 50, 0, 1, c), V(33, 28, 0, 0, c), V(60, 31, 1, 0, c), V(58, 52, 1, 1, c)}, quad},
         {&solid, opaque.get(), {V(45, 78, 0, 1, tint), V(52, 35.5f, 0, 0, tint), V(93, 42, 1, 0, tint), V(86, 79, 1, 1, tint)},
@@ -271,7 +273,11 @@ TEST(SoftRasterTest, RendererListsMatchSdl) {
             const RenderVertex& x = d.v[static_cast<size_t>(i)];
             sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
         }
-        SDL_RenderGeometry(sr, t, sv.data(), static_cast<int>(sv.size()), nullptr, 0);
+        // As the renderer hands whole runs to SDL: each corner once, with indices.
+        std::vector<int> sequence(sv.size());
+        for (size_t k = 0; k < sequence.size(); ++k) sequence[k] = static_cast<int>(k);
+        SDL_RenderGeometry(sr, t, sv.data(), static_cast<int>(sv.size()), sequence.data(),
+                           static_cast<int>(sequence.size()));
         SDL_RenderFlush(sr);
         SDL_DestroyTexture(t);
     }

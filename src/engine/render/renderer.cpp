@@ -541,8 +541,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         if (it != m.cache.end()) cached = &it->second;
     }
     const bool soft = m.soft && (!texture || (cached && !cached->texels.empty()));
-    // Into memory: each triangle drawn here, but pairs that SDL may take for a rectangle are
-    // left to SDL, which draws those as rectangle copies.
+    // Into memory: each triangle drawn here, but runs with pairs that SDL may take for a
+    // rectangle are left to SDL, which draws those as rectangle copies.
     auto flushSoft = [&] {
         SDL_RenderFlush(m.renderer);
         const raster::Target target = m.SoftTarget();
@@ -554,7 +554,13 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                 else
                     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
             }
-            SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, static_cast<int>(count * 3), nullptr, 0);
+            // With indices, as the whole run would have gone: SDL looks for rectangles
+            // differently without them.
+            thread_local std::vector<int> sequence;
+            sequence.resize(count * 3);
+            for (size_t k = 0; k < sequence.size(); ++k) sequence[k] = static_cast<int>(k);
+            SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, static_cast<int>(count * 3), sequence.data(),
+                               static_cast<int>(sequence.size()));
             SDL_RenderFlush(m.renderer);
             if (runOpaque) {
                 if (tex)
@@ -563,14 +569,19 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
             }
         };
+        // A run where SDL may see a rectangle goes to SDL whole, as it always went: how SDL
+        // pairs triangles into rectangles depends on the run.
         const size_t triangles = rv.size() / 3;
-        for (size_t t = 0; t < triangles;) {
-            size_t end = t + 1;
-            while (end < triangles && raster::MayFormRect(&rv[(end - 1) * 3], &rv[end * 3])) ++end;
-            if (end - t > 1 || !m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3],
-                                             rv[t * 3 + 1], rv[t * 3 + 2]))
-                bySdl(t, end - t);
-            t = end;
+        bool mayFormRect = false;
+        for (size_t t = 1; t < triangles && !mayFormRect; ++t)
+            mayFormRect = raster::MayFormRect(&rv[(t - 1) * 3], &rv[t * 3]);
+        if (mayFormRect) {
+            bySdl(0, triangles);
+        } else {
+            for (size_t t = 0; t < triangles; ++t)
+                if (!m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3], rv[t * 3 + 1],
+                                 rv[t * 3 + 2]))
+                    bySdl(t, 1);
         }
         ++m.drawCalls;
         sv.clear();
