@@ -196,6 +196,62 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
 }
 #endif
 
+
+// The texels of a span from the numerators at its first pixel.
+#if defined(__SSE2__)
+// Each coordinate is floor(numerator / area), computed apart for every pixel in double
+// precision: the numerators are whole numbers far below 2^51, so adding a half and
+// multiplying by the rounded reciprocal never crosses a whole number the wrong way, which
+// makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
+void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int n, std::uint32_t* to) {
+    const double d = tx.d, rcp = 1.0 / d;
+    const double nx = static_cast<double>(tx.q) * d + tx.r + 0.5, sx = static_cast<double>(tx.xq) * d + tx.xr;
+    const double ny = static_cast<double>(ty.q) * d + ty.r + 0.5, sy = static_cast<double>(ty.xq) * d + ty.xr;
+    int i = 0;
+    if (tw < 32768 && n >= 4) {
+        __m128d x01 = _mm_set_pd(nx + sx, nx), x23 = _mm_set_pd(nx + 3 * sx, nx + 2 * sx);
+        __m128d y01 = _mm_set_pd(ny + sy, ny), y23 = _mm_set_pd(ny + 3 * sy, ny + 2 * sy);
+        const __m128d stepX = _mm_set1_pd(4 * sx), stepY = _mm_set1_pd(4 * sy), r = _mm_set1_pd(rcp);
+        const __m128i rowAndOne = _mm_set_epi16(static_cast<short>(tw), 1, static_cast<short>(tw), 1,
+                                                static_cast<short>(tw), 1, static_cast<short>(tw), 1);
+        alignas(16) std::int32_t index[4];
+        for (; i + 4 <= n; i += 4) {
+            const __m128i u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(x01, r)), _mm_cvttpd_epi32(_mm_mul_pd(x23, r)));
+            const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(y01, r)), _mm_cvttpd_epi32(_mm_mul_pd(y23, r)));
+            // u + v * width, from (u, v) pairs of 16-bit lanes.
+            const __m128i uv = _mm_unpacklo_epi16(_mm_packs_epi32(u, u), _mm_packs_epi32(v, v));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(uv, rowAndOne));
+            to[i] = tex[index[0]];
+            to[i + 1] = tex[index[1]];
+            to[i + 2] = tex[index[2]];
+            to[i + 3] = tex[index[3]];
+            x01 = _mm_add_pd(x01, stepX), x23 = _mm_add_pd(x23, stepX);
+            y01 = _mm_add_pd(y01, stepY), y23 = _mm_add_pd(y23, stepY);
+        }
+    }
+    for (; i < n; ++i) {
+        const int u = static_cast<int>((nx + i * sx) * rcp), v = static_cast<int>((ny + i * sy) * rcp);
+        to[i] = tex[static_cast<std::ptrdiff_t>(v) * tw + u];
+    }
+}
+#else
+// The index steps by a whole part, and by one more texel (or row) when a remainder carries.
+void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int n, std::uint32_t* to) {
+    std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
+    const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
+    int rx = tx.r, ry = ty.r;
+    const int drx = tx.xr, dry = ty.xr, d = tx.d;
+    for (int i = 0; i < n; ++i) {
+        to[i] = tex[index];
+        index += whole;
+        rx += drx;
+        ry += dry;
+        if (rx >= d) rx -= d, index += 1;
+        if (ry >= d) ry -= d, index += tw;
+    }
+}
+#endif
+
 // SDL converts with a plain cast (towards zero), then shifts in the fraction bit; far-off
 // coordinates would overflow its integer arithmetic, so those are not drawn here.
 constexpr int kMaxCoordinate = 4096;
@@ -399,24 +455,9 @@ void Rasterize(Prepared p, const Target& target, const std::vector<Batch::Cover>
             }
             return;
         }
-        // The texels of the span: the index steps by a whole part, and by one more texel
-        // (or row) when a remainder carries.
         const int tw = texels->width;
-        const std::uint32_t* tex = texels->pixels;
         std::uint32_t* to = copy ? out : gathered.data();
-        std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
-        const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
-        int rx = tx.r, ry = ty.r;
-        const int drx = tx.xr, dry = ty.xr, dd = tx.d;
-        const std::ptrdiff_t row = tw;
-        for (int i = 0; i < n; ++i) {
-            to[i] = tex[index];
-            index += whole;
-            rx += drx;
-            ry += dry;
-            if (rx >= dd) rx -= dd, index += 1;
-            if (ry >= dd) ry -= dd, index += row;
-        }
+        Gather(texels->pixels, tw, tx, ty, n, to);
         if (!copy) Span(out, gathered.data(), n, p.shade, uniform ? nullptr : shades.data(), blend);
     };
     int lastY = 0;
