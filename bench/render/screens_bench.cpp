@@ -203,17 +203,47 @@ private:
     bool ok_ = false;
 };
 
-// One client for all screens, brought forward screen by screen in the order they run.
-Client& TheClient() {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);  // the table, not the client's story
-    static Client client;
+// One client for all screens, brought forward screen by screen: each benchmark plays the
+// scripts from where the client is to its screen, so any of them also runs alone. The client
+// is dropped at the end of main, while the services it uses still exist.
+std::unique_ptr<Client>& ClientSlot() {
+    static std::unique_ptr<Client> client;
     return client;
 }
+Client& TheClient() {
+    auto& client = ClientSlot();
+    if (!client) {
+        engine::Log::SetConsoleLevel(engine::LogLevel::Error);  // the table, not the client's story
+        client = std::make_unique<Client>();
+    }
+    return *client;
+}
 
-bool Reach(benchmark::State& state, const char* script) {
+enum class Stage { Fresh, Welcome, Hand, CardPlay };
+Stage reached = Stage::Fresh;
+
+// Plays the scripts up to `target`, then `then` if given.
+bool Reach(benchmark::State& state, Stage target, const char* then = nullptr) {
+    static const char* const kScripts[] = {nullptr, kToWelcome, kToHand, kToCardPlay};
     std::string failure;
     Client& c = TheClient();
-    if (!c.ok() || !c.Play(script, &failure)) {
+    if (!c.ok()) {
+        state.SkipWithError("the client did not start");
+        return false;
+    }
+    if (reached > target) {
+        state.SkipWithError("the client has gone past this screen; run it on its own");
+        return false;
+    }
+    while (reached < target) {
+        const Stage next = static_cast<Stage>(static_cast<int>(reached) + 1);
+        if (!c.Play(kScripts[static_cast<int>(next)], &failure)) {
+            state.SkipWithError(("cannot reach the screen: " + failure).c_str());
+            return false;
+        }
+        reached = next;
+    }
+    if (then && !c.Play(then, &failure)) {
         state.SkipWithError(("cannot reach the screen: " + failure).c_str());
         return false;
     }
@@ -269,18 +299,18 @@ void BM_FullScreenCopy(benchmark::State& state) {
 BENCHMARK(BM_FullScreenCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_Welcome(benchmark::State& state) {
-    if (Reach(state, kToWelcome)) Frames(state);
+    if (Reach(state, Stage::Welcome)) Frames(state);
 }
 BENCHMARK(BM_Welcome)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_Hand(benchmark::State& state) {
-    if (Reach(state, kToHand)) Frames(state);
+    if (Reach(state, Stage::Hand)) Frames(state);
 }
 BENCHMARK(BM_Hand)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // The finger holds the top card and moves it left and right, a few pixels a frame.
 void BM_HandWhileDragging(benchmark::State& state) {
-    if (!Reach(state, "wait 0.5\n")) return;
+    if (!Reach(state, Stage::Hand, "wait 0.5\n")) return;
     const engine::Vector2 start = TheClient().Centre("MasterCanvas/HandView/CardHand/cardHandItem_2");
     auto& es = engine::EventSystem::Instance();
     es.InjectPointerDown(start);
@@ -297,7 +327,7 @@ void BM_HandWhileDragging(benchmark::State& state) {
 BENCHMARK(BM_HandWhileDragging)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_CardPlay(benchmark::State& state) {
-    if (Reach(state, kToCardPlay)) Frames(state);
+    if (Reach(state, Stage::CardPlay)) Frames(state);
 }
 BENCHMARK(BM_CardPlay)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
@@ -325,6 +355,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    ClientSlot().reset();
     for (const auto& [name, ms] : reporter.drawMs) {
         std::printf("%-40s drawn frame %.3f ms: %s the 1.1 ms goal", name.c_str(), ms,
                     ms < 1.1 ? "under" : "OVER");

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
+#include "engine/render/soft_raster.h"
 #include "engine/services/log.h"
 
 namespace engine {
@@ -45,6 +47,9 @@ struct CachedTexture {
     std::uint64_t version = 0;
     int width = 0, height = 0;
     int64_t lastUsedFrame = 0;
+    // The texels as uploaded, for triangles drawn into memory without SDL.
+    std::vector<std::uint32_t> texels;
+    raster::Texels view;  // of texels
 };
 
 // A stretched copy: which texture (and version), which part of it, at which size.
@@ -74,6 +79,17 @@ struct Renderer::Impl {
     bool hiddenWindow = false;  // headless, drawing with the accelerated renderer of a hidden window
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless target
+    // Headless, the surface's pixels are ours: triangles are drawn into them directly, and
+    // layers are buffers put in their place while drawn into.
+    bool soft = false;
+    std::vector<std::uint32_t> mainPixels;
+    std::vector<std::vector<std::uint32_t>> softLayers;
+    // Triangles drawn into memory wait here, so that those covered later are not drawn;
+    // drawn before anything else touches the pixels.
+    raster::Batch batch;
+    void Settle() {
+        if (soft && surface && !batch.empty()) batch.Flush(SoftTarget());
+    }
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frame = nullptr;  // window mode: frames are drawn here, then shown
     int width = 0, height = 0;
@@ -92,9 +108,28 @@ struct Renderer::Impl {
 
     SDL_Texture* MainTarget() const { return headless ? nullptr : frame; }
     void DropLayers() {
+        Settle();
         for (SDL_Texture* t : layers)
             if (t) SDL_DestroyTexture(t);
         layers.clear();
+        if (soft && surface) {
+            if (renderer) SDL_RenderFlush(renderer);
+            surface->pixels = mainPixels.data();
+        }
+        softLayers.clear();
+        inLayer = false;
+    }
+
+    // The pixels SDL draws into now (the output or a layer), for drawing beside it.
+    raster::Target SoftTarget() const {
+        raster::Target t;
+        t.pixels = static_cast<std::uint32_t*>(surface->pixels);
+        t.pitch = surface->pitch / 4;
+        t.width = surface->w;
+        t.height = surface->h;
+        const PixelRect all{0, 0, surface->w, surface->h};
+        t.clip = clips.empty() ? all : clips.back().Intersect(all);
+        return t;
     }
 
     ~Impl() {
@@ -119,17 +154,21 @@ struct Renderer::Impl {
     }
 
     bool MakeSurface() {
+        Settle();
         for (auto& [id, c] : cache) SDL_DestroyTexture(c.texture);
         cache.clear();
         for (auto& [k, c] : stretched) SDL_DestroyTexture(c.texture);
         stretched.clear();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
+        surface = nullptr;
         renderer = nullptr;
         ++targetGeneration;
         DropLayers();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+        mainPixels.assign(static_cast<size_t>(width) * height, 0);
+        surface = SDL_CreateRGBSurfaceWithFormatFrom(mainPixels.data(), width, height, 32, width * 4, format);
         if (!surface) return false;
+        soft = format == SDL_PIXELFORMAT_ARGB8888;
         renderer = SDL_CreateSoftwareRenderer(surface);
         return renderer != nullptr;
     }
@@ -139,6 +178,7 @@ struct Renderer::Impl {
         c.lastUsedFrame = frameNo;
         if (c.texture && c.version == t.version() && c.width == t.width() && c.height == t.height())
             return c.texture;
+        Settle();  // triangles waiting may read the texels about to change
         if (c.texture && (c.width != t.width() || c.height != t.height())) {
             SDL_DestroyTexture(c.texture);
             c.texture = nullptr;
@@ -158,6 +198,11 @@ struct Renderer::Impl {
             SDL_ConvertPixels(t.width(), t.height(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(), t.width() * 4,
                               format, converted.data(), t.width() * 4);
             SDL_UpdateTexture(c.texture, nullptr, converted.data(), t.width() * 4);
+            if (soft) {
+                c.texels.resize(static_cast<size_t>(t.width()) * t.height());
+                std::memcpy(c.texels.data(), converted.data(), converted.size());
+                c.view = {c.texels.data(), t.width(), t.height()};
+            }
         }
         c.opaque = true;
         const auto& px = t.pixels();
@@ -190,6 +235,7 @@ struct Renderer::Impl {
     // A part of a texture stretched once to the size it is drawn at: copied texel for texel
     // from then on, instead of stretched again each frame.
     SDL_Texture* Stretched(const Texture2D& t, SDL_Texture* source, const SDL_Rect& src, int w, int h) {
+        Settle();
         // (Opaque texels stay opaque when stretched: IsOpaque of the source holds for the copy.)
         if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxStretchedPixels) return nullptr;
         StretchKey key{t.id(), t.version(), src.x, src.y, src.w, src.h, w, h};
@@ -346,6 +392,11 @@ void Renderer::BeginFrame(Color32 clear) {
 
 void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
     Impl& m = *impl_;
+    if (m.soft) {
+        SDL_RenderFlush(m.renderer);
+        m.batch.AddRect(m.SoftTarget(), rect, color, false);
+        return;
+    }
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m.renderer, color.r, color.g, color.b, color.a);
@@ -355,7 +406,19 @@ void Renderer::FillOpaque(const PixelRect& rect, Color32 color) {
 
 bool Renderer::BeginLayer(int slot) {
     Impl& m = *impl_;
+    m.Settle();
     if (slot < 0 || m.inLayer) return false;
+    if (m.soft) {
+        if (static_cast<size_t>(slot) >= m.softLayers.size()) m.softLayers.resize(static_cast<size_t>(slot) + 1);
+        auto& layer = m.softLayers[static_cast<size_t>(slot)];
+        layer.resize(m.mainPixels.size());
+        SDL_RenderFlush(m.renderer);
+        m.surface->pixels = layer.data();
+        m.inLayer = true;
+        m.clips.clear();
+        m.ApplyClip();
+        return true;
+    }
     if (static_cast<size_t>(slot) >= m.layers.size()) m.layers.resize(static_cast<size_t>(slot) + 1, nullptr);
     SDL_Texture*& t = m.layers[static_cast<size_t>(slot)];
     if (!t) {
@@ -372,8 +435,14 @@ bool Renderer::BeginLayer(int slot) {
 
 void Renderer::EndLayer() {
     Impl& m = *impl_;
+    m.Settle();
     if (!m.inLayer) return;
-    SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    if (m.soft) {
+        SDL_RenderFlush(m.renderer);
+        m.surface->pixels = m.mainPixels.data();
+    } else {
+        SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    }
     m.inLayer = false;
     m.clips.clear();
     m.ApplyClip();
@@ -381,6 +450,21 @@ void Renderer::EndLayer() {
 
 void Renderer::CopyLayer(int slot, const PixelRect& rect) {
     Impl& m = *impl_;
+    m.Settle();
+    if (m.soft) {
+        if (slot < 0 || static_cast<size_t>(slot) >= m.softLayers.size() ||
+            m.softLayers[static_cast<size_t>(slot)].empty())
+            return;
+        SDL_RenderFlush(m.renderer);
+        const raster::Target t = m.SoftTarget();
+        const PixelRect r = rect.Intersect(t.clip);
+        const std::uint32_t* from = m.softLayers[static_cast<size_t>(slot)].data();
+        if (from == t.pixels) return;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(t.pixels + static_cast<size_t>(y) * t.pitch + r.x,
+                        from + static_cast<size_t>(y) * t.pitch + r.x, static_cast<size_t>(r.w) * 4);
+        return;
+    }
     if (slot < 0 || static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)])
         return;
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
@@ -393,6 +477,7 @@ std::uint64_t Renderer::TargetGeneration() const {
 
 void Renderer::BeginFrameKeepingPixels() {
     Impl& m = *impl_;
+    m.Settle();
     ++m.frameNo;
     m.drawCalls = 0;
     if (!m.headless) {
@@ -455,8 +540,10 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     }
     thread_local std::vector<SDL_Vertex> sv;
     thread_local std::vector<int> si;
+    thread_local std::vector<RenderVertex> rv;  // the same corners, for drawing into memory
     sv.clear();
     si.clear();
+    rv.clear();
     auto toSdl = [](const RenderVertex& v) {
         SDL_Vertex o;
         o.position = {v.x, v.y};
@@ -467,8 +554,66 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     // Runs of opaque triangles (full alpha at every corner over opaque texels) replace what is
     // below without blending, which the software renderer does several times faster.
     bool runOpaque = false;
+    const CachedTexture* cached = nullptr;
+    if (texture) {
+        auto it = m.cache.find(texture->id());
+        if (it != m.cache.end()) cached = &it->second;
+    }
+    const bool soft = m.soft && (!texture || (cached && !cached->texels.empty()));
+    // Into memory: each triangle drawn here, but runs with pairs that SDL may take for a
+    // rectangle are left to SDL, which draws those as rectangle copies.
+    auto flushSoft = [&] {
+        SDL_RenderFlush(m.renderer);
+        const raster::Target target = m.SoftTarget();
+        auto bySdl = [&](size_t first, size_t count) {
+            m.Settle();
+            if (runOpaque) {
+                if (tex)
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+                else
+                    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+            }
+            // With indices, as the whole run would have gone: SDL looks for rectangles
+            // differently without them.
+            thread_local std::vector<int> sequence;
+            sequence.resize(count * 3);
+            for (size_t k = 0; k < sequence.size(); ++k) sequence[k] = static_cast<int>(k);
+            SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, static_cast<int>(count * 3), sequence.data(),
+                               static_cast<int>(sequence.size()));
+            SDL_RenderFlush(m.renderer);
+            if (runOpaque) {
+                if (tex)
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                else
+                    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+            }
+        };
+        // A run where SDL may see a rectangle goes to SDL whole, as it always went: how SDL
+        // pairs triangles into rectangles depends on the run.
+        const size_t triangles = rv.size() / 3;
+        bool mayFormRect = false;
+        for (size_t t = 1; t < triangles && !mayFormRect; ++t)
+            mayFormRect = raster::MayFormRect(&rv[(t - 1) * 3], &rv[t * 3]);
+        if (mayFormRect) {
+            bySdl(0, triangles);
+        } else {
+            for (size_t t = 0; t < triangles; ++t)
+                if (!m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3], rv[t * 3 + 1],
+                                 rv[t * 3 + 2]))
+                    bySdl(t, 1);
+        }
+        ++m.drawCalls;
+        sv.clear();
+        si.clear();
+        rv.clear();
+    };
     auto flush = [&] {
         if (si.empty() && sv.empty()) return;
+        if (soft && sv.size() % 3 == 0 && rv.size() == sv.size()) {
+            flushSoft();
+            return;
+        }
+        m.Settle();
         if (runOpaque) {
             if (tex)
                 SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -486,12 +631,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         ++m.drawCalls;
         sv.clear();
         si.clear();
+        rv.clear();
     };
-    const CachedTexture* cached = nullptr;
-    if (texture) {
-        auto it = m.cache.find(texture->id());
-        if (it != m.cache.end()) cached = &it->second;
-    }
     auto opaqueTriangle = [&](const RenderVertex& a, const RenderVertex& b, const RenderVertex& c) {
         if (a.color.a != 255 || b.color.a != 255 || c.color.a != 255) return false;
         if (!texture) return true;
@@ -504,7 +645,10 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                               static_cast<int>(std::floor(u1)) + 1, static_cast<int>(std::floor(v1)) + 1);
     };
     if (indices.empty()) {
-        for (const auto& v : vertices) sv.push_back(toSdl(v));
+        for (const auto& v : vertices) {
+            sv.push_back(toSdl(v));
+            rv.push_back(v);
+        }
         flush();
         return;
     }
@@ -522,6 +666,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         SDL_Rect dst, src;
         if (quad && AsRectCopy(&vertices[static_cast<size_t>(a)], texture, dst, src)) {
             flush();
+            if (tex) m.Settle();
             const Color32& c = vertices[static_cast<size_t>(a)].color;
             if (tex) {
                 SDL_Texture* from = tex;
@@ -541,6 +686,8 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                 if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureColorMod(from, 255, 255, 255);
                 SDL_SetTextureAlphaMod(from, 255);
+            } else if (m.soft) {
+                m.batch.AddRect(m.SoftTarget(), {dst.x, dst.y, dst.w, dst.h}, c, c.a != 255);
             } else {
                 SDL_SetRenderDrawColor(m.renderer, c.r, c.g, c.b, c.a);
                 if (c.a == 255) SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
@@ -569,6 +716,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             if (idx < 0 || static_cast<size_t>(idx) >= vertices.size()) continue;
             si.push_back(static_cast<int>(sv.size()));
             sv.push_back(toSdl(vertices[static_cast<size_t>(idx)]));
+            rv.push_back(vertices[static_cast<size_t>(idx)]);
         }
     }
     flush();
@@ -595,6 +743,7 @@ const PixelRect* Renderer::CurrentClip() const {
 
 void Renderer::EndFrame() {
     Impl& m = *impl_;
+    m.Settle();
     m.Evict();
     if (m.headless) {
         SDL_RenderFlush(m.renderer);
@@ -609,6 +758,7 @@ void Renderer::EndFrame() {
 
 std::vector<std::uint8_t> Renderer::ReadPixels() const {
     const Impl& m = *impl_;
+    const_cast<Impl&>(m).Settle();
     std::vector<std::uint8_t> pixels(static_cast<size_t>(m.width) * m.height * 4);
     SDL_RenderFlush(m.renderer);
     if (!m.headless) SDL_SetRenderTarget(m.renderer, m.frame);

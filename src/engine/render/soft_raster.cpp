@@ -1,0 +1,588 @@
+#include "engine/render/soft_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::raster {
+
+namespace {
+
+// Positions carry one bit of fraction (pixel centres fall on odd values), as SDL's do.
+struct Point {
+    int x = 0, y = 0;
+};
+
+// Cross product AB x AC.
+std::int64_t Cross(Point a, Point b, std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::int64_t>(b.x - a.x) * (cy - a.y) - static_cast<std::int64_t>(b.y - a.y) * (cx - a.x);
+}
+
+// The top-left rule: which edges own the pixels whose centres lie on them.
+bool TopLeft(Point a, Point b, bool clockwise) {
+    if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+
+constexpr std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// x / 255 rounded down, exact for every product of two bytes.
+inline std::uint32_t Div255(std::uint32_t x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// floor(n / d) of a numerator that changes by fixed steps along a row and down a column,
+// kept as quotient and remainder: exact, without a division at each pixel.
+struct Dda {
+    int q = 0, r = 0, d = 1;
+    int xq = 0, xr = 0, yq = 0, yr = 0;
+    static void Split(std::int64_t n, int d, int& q, int& r) {
+        std::int64_t qq = n / d;
+        if (n % d != 0 && n < 0) --qq;
+        q = static_cast<int>(qq);
+        r = static_cast<int>(n - qq * d);
+    }
+    void Start(std::int64_t n, std::int64_t stepX, std::int64_t stepY, int divisor) {
+        d = divisor;
+        Split(n, d, q, r);
+        Split(stepX, d, xq, xr);
+        Split(stepY, d, yq, yr);
+    }
+    void StepX() {
+        q += xq;
+        r += xr;
+        if (r >= d) r -= d, ++q;
+    }
+    void BackX() {
+        q -= xq;
+        r -= xr;
+        if (r < 0) r += d, --q;
+    }
+    // k pixels along the row (either way): stepped when near, divided when far.
+    void Move(int k) {
+        if (k >= 0 && k < 8) {
+            while (k-- > 0) StepX();
+        } else if (k < 0 && k > -8) {
+            while (k++ < 0) BackX();
+        } else {
+            const std::int64_t rr = r + static_cast<std::int64_t>(k) * xr;
+            int carry, rest;
+            Split(rr, d, carry, rest);
+            q += k * xq + carry;
+            r = rest;
+        }
+    }
+    void StepY() {
+        q += yq;
+        r += yr;
+        if (r >= d) r -= d, ++q;
+    }
+};
+
+// One edge's bound on a row's pixels (v + x * step >= 0), followed from row to row by moving
+// it a pixel at a time, within the box's columns [0, w).
+struct Edge {
+    std::int64_t v = 0, step = 0, rowStep = 0;
+    int lo = 0, hi = 0;  // the edge allows lo..hi (lo > hi: nothing)
+    bool In(int x) const { return v + x * step >= 0; }
+    void Fit(int w) {
+        if (step > 0) {
+            while (lo > 0 && In(lo - 1)) --lo;
+            while (lo < w && !In(lo)) ++lo;
+        } else if (step < 0) {
+            while (hi < w - 1 && In(hi + 1)) ++hi;
+            while (hi >= 0 && !In(hi)) --hi;
+        } else {
+            lo = v >= 0 ? 0 : w;
+        }
+    }
+    void Start(std::int64_t value, std::int64_t s, std::int64_t r, int w) {
+        v = value, step = s, rowStep = r;
+        lo = 0, hi = w - 1;
+        if (step > 0) {
+            // The first x inside, by division once; then followed.
+            const std::int64_t first = v >= 0 ? 0 : (-v + step - 1) / step;
+            lo = static_cast<int>(std::min<std::int64_t>(first, w));
+        } else if (step < 0) {
+            const std::int64_t last = v < 0 ? -1 : v / -step;
+            hi = static_cast<int>(std::min<std::int64_t>(last, w - 1));
+        }
+        Fit(w);
+    }
+    void NextRow(int w) {
+        v += rowStep;
+        Fit(w);
+    }
+};
+
+
+// Texels modulated by a colour (per span, or per pixel when the corners differ) and then
+// either blended over the destination as SDL's blended copy does it or put in its place.
+// Blending: colour times alpha, plus the destination times what the alpha leaves, each
+// product rounded down; alpha plus the destination's alpha times what it leaves. A
+// channel that is not modulated is modulated by 255, which changes nothing; a texel at full
+// alpha keeps its colour and one at none leaves the pixel: one formula, without branches.
+void ScalarSpan(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade,
+                const std::uint32_t* perPixel, bool blend) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t t = src[i], m = perPixel ? perPixel[i] : shade;
+        const std::uint32_t sa = Div255((t >> 24) * (m >> 24));
+        std::uint32_t sr = Div255(((t >> 16) & 0xFF) * ((m >> 16) & 0xFF));
+        std::uint32_t sg = Div255(((t >> 8) & 0xFF) * ((m >> 8) & 0xFF));
+        std::uint32_t sb = Div255((t & 0xFF) * (m & 0xFF));
+        if (!blend) {
+            out[i] = Pack(sa, sr, sg, sb);
+            continue;
+        }
+        sr = Div255(sr * sa);
+        sg = Div255(sg * sa);
+        sb = Div255(sb * sa);
+        const std::uint32_t dst = out[i], keep = 255 - sa;
+        out[i] = Pack(sa + Div255(keep * (dst >> 24)), sr + Div255(keep * ((dst >> 16) & 0xFF)),
+                      sg + Div255(keep * ((dst >> 8) & 0xFF)), sb + Div255(keep * (dst & 0xFF)));
+    }
+}
+
+#if defined(__SSE2__)
+// The same, two pixels in eight 16-bit lanes (every product of two bytes fits one).
+inline __m128i Div255x8(__m128i x) {
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+inline __m128i AlphaOf(__m128i x) {  // each pixel's alpha lane in all four of its lanes
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+inline __m128i Two(__m128i t, __m128i m, __m128i d, bool blend) {
+    const __m128i s = Div255x8(_mm_mullo_epi16(t, m));
+    if (!blend) return s;
+    const __m128i a = AlphaOf(s);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i factor = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, _mm_set1_epi16(255)));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return _mm_add_epi16(Div255x8(_mm_mullo_epi16(s, factor)), Div255x8(_mm_mullo_epi16(d, keep)));
+}
+void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade, const std::uint32_t* perPixel,
+          bool blend) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shade16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(shade)), zero);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : zero;
+        __m128i mLo = shade16, mHi = shade16;
+        if (perPixel) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(perPixel + i));
+            mLo = _mm_unpacklo_epi8(m, zero);
+            mHi = _mm_unpackhi_epi8(m, zero);
+        }
+        const __m128i lo = Two(_mm_unpacklo_epi8(t, zero), mLo, _mm_unpacklo_epi8(d, zero), blend);
+        const __m128i hi = Two(_mm_unpackhi_epi8(t, zero), mHi, _mm_unpackhi_epi8(d, zero), blend);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    ScalarSpan(out + i, src + i, n - i, shade, perPixel ? perPixel + i : nullptr, blend);
+}
+#else
+void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade, const std::uint32_t* perPixel,
+          bool blend) {
+    ScalarSpan(out, src, n, shade, perPixel, blend);
+}
+#endif
+
+
+// The texels of a span from the numerators at its first pixel.
+#if defined(__SSE2__)
+// Each coordinate is floor(numerator / area), computed apart for every pixel in double
+// precision: the numerators are whole numbers far below 2^51, so adding a half and
+// multiplying by the rounded reciprocal never crosses a whole number the wrong way, which
+// makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
+void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int n, std::uint32_t* to) {
+    const double d = tx.d, rcp = 1.0 / d;
+    const double nx = static_cast<double>(tx.q) * d + tx.r + 0.5, sx = static_cast<double>(tx.xq) * d + tx.xr;
+    const double ny = static_cast<double>(ty.q) * d + ty.r + 0.5, sy = static_cast<double>(ty.xq) * d + ty.xr;
+    int i = 0;
+    if (tw < 32768 && n >= 4) {
+        __m128d x01 = _mm_set_pd(nx + sx, nx), x23 = _mm_set_pd(nx + 3 * sx, nx + 2 * sx);
+        __m128d y01 = _mm_set_pd(ny + sy, ny), y23 = _mm_set_pd(ny + 3 * sy, ny + 2 * sy);
+        const __m128d stepX = _mm_set1_pd(4 * sx), stepY = _mm_set1_pd(4 * sy), r = _mm_set1_pd(rcp);
+        const __m128i rowAndOne = _mm_set_epi16(static_cast<short>(tw), 1, static_cast<short>(tw), 1,
+                                                static_cast<short>(tw), 1, static_cast<short>(tw), 1);
+        alignas(16) std::int32_t index[4];
+        for (; i + 4 <= n; i += 4) {
+            const __m128i u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(x01, r)), _mm_cvttpd_epi32(_mm_mul_pd(x23, r)));
+            const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(y01, r)), _mm_cvttpd_epi32(_mm_mul_pd(y23, r)));
+            // u + v * width, from (u, v) pairs of 16-bit lanes.
+            const __m128i uv = _mm_unpacklo_epi16(_mm_packs_epi32(u, u), _mm_packs_epi32(v, v));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(uv, rowAndOne));
+            to[i] = tex[index[0]];
+            to[i + 1] = tex[index[1]];
+            to[i + 2] = tex[index[2]];
+            to[i + 3] = tex[index[3]];
+            x01 = _mm_add_pd(x01, stepX), x23 = _mm_add_pd(x23, stepX);
+            y01 = _mm_add_pd(y01, stepY), y23 = _mm_add_pd(y23, stepY);
+        }
+    }
+    for (; i < n; ++i) {
+        const int u = static_cast<int>((nx + i * sx) * rcp), v = static_cast<int>((ny + i * sy) * rcp);
+        to[i] = tex[static_cast<std::ptrdiff_t>(v) * tw + u];
+    }
+}
+#else
+// The index steps by a whole part, and by one more texel (or row) when a remainder carries.
+void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int n, std::uint32_t* to) {
+    std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
+    const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
+    int rx = tx.r, ry = ty.r;
+    const int drx = tx.xr, dry = ty.xr, d = tx.d;
+    for (int i = 0; i < n; ++i) {
+        to[i] = tex[index];
+        index += whole;
+        rx += drx;
+        ry += dry;
+        if (rx >= d) rx -= d, index += 1;
+        if (ry >= d) ry -= d, index += tw;
+    }
+}
+#endif
+
+// SDL converts with a plain cast (towards zero), then shifts in the fraction bit; far-off
+// coordinates would overflow its integer arithmetic, so those are not drawn here.
+constexpr int kMaxCoordinate = 4096;
+bool ToPoint(float x, float y, Point& p) {
+    if (!(std::fabs(x) < kMaxCoordinate) || !(std::fabs(y) < kMaxCoordinate)) return false;
+    p.x = static_cast<int>(x) * 2;
+    p.y = static_cast<int>(y) * 2;
+    return true;
+}
+
+}  // namespace
+
+bool MayFormRect(const RenderVertex* first, const RenderVertex* second) {
+    float x0 = first[0].x, x1 = first[0].x, y0 = first[0].y, y1 = first[0].y;
+    for (int i = 0; i < 6; ++i) {
+        const RenderVertex& v = i < 3 ? first[i] : second[i - 3];
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    for (int i = 0; i < 6; ++i) {
+        const RenderVertex& v = i < 3 ? first[i] : second[i - 3];
+        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
+    }
+    return true;
+}
+
+// A triangle set up for drawing: its clipped box, edges and numerators at the box's corner.
+struct Prepared {
+    const Texels* texels = nullptr;
+    bool blend = false, uniform = true, copy = false;
+    std::uint32_t shade = 0;
+    PixelRect box;
+    Edge e0, e1, e2;
+    Dda tx, ty, cr, cg, cb, ca;
+    bool Writes() const { return !blend; }  // replaces every pixel it covers, whatever was there
+};
+
+namespace {
+
+enum class Prep { Draw, Nothing, Unsupported };
+
+Prep Prepare(const Target& target, const Texels* texels, bool blend, const RenderVertex& va, const RenderVertex& vb,
+             const RenderVertex& vc, Prepared& p) {
+    if (!texels && blend) return Prep::Unsupported;  // SDL blends those through a surface of its own
+    Point d0, d1, d2;
+    if (!ToPoint(va.x, va.y, d0) || !ToPoint(vb.x, vb.y, d1) || !ToPoint(vc.x, vc.y, d2)) return Prep::Unsupported;
+    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) return Prep::Nothing;  // flat: covers nothing
+
+    const Color32 c0 = va.color, c1 = vb.color, c2 = vc.color;
+    const bool uniform = c0 == c1 && c1 == c2;
+
+    // Texel coordinates, cast towards zero; those on the far edge of the spanned texels are
+    // pulled in by one, as SDL does.
+    Point s0, s1, s2;
+    if (texels) {
+        const float tw = static_cast<float>(texels->width), th = static_cast<float>(texels->height);
+        const float su[3] = {va.u * tw, vb.u * tw, vc.u * tw}, sv[3] = {va.v * th, vb.v * th, vc.v * th};
+        for (int i = 0; i < 3; ++i)
+            if (!(std::fabs(su[i]) < 1e8f) || !(std::fabs(sv[i]) < 1e8f)) return Prep::Unsupported;
+        s0 = {static_cast<int>(su[0]), static_cast<int>(sv[0])};
+        s1 = {static_cast<int>(su[1]), static_cast<int>(sv[1])};
+        s2 = {static_cast<int>(su[2]), static_cast<int>(sv[2])};
+        const int minX = std::min({s0.x, s1.x, s2.x}), maxX = std::max({s0.x, s1.x, s2.x});
+        const int minY = std::min({s0.y, s1.y, s2.y}), maxY = std::max({s0.y, s1.y, s2.y});
+        if (maxX > minX)
+            for (Point* s : {&s0, &s1, &s2})
+                if (s->x == maxX) --s->x;
+        if (maxY > minY)
+            for (Point* s : {&s0, &s1, &s2})
+                if (s->y == maxY) --s->y;
+        for (const Point* s : {&s0, &s1, &s2})
+            if (s->x < 0 || s->y < 0 || s->x >= texels->width || s->y >= texels->height) return Prep::Unsupported;
+    }
+
+    // Bounding box in pixels (the span halved, as SDL computes it), clipped.
+    const int fminX = std::min({d0.x, d1.x, d2.x}), fmaxX = std::max({d0.x, d1.x, d2.x});
+    const int fminY = std::min({d0.y, d1.y, d2.y}), fmaxY = std::max({d0.y, d1.y, d2.y});
+    PixelRect box{fminX >> 1, fminY >> 1, (fmaxX - fminX) >> 1, (fmaxY - fminY) >> 1};
+    if (box.Empty()) return Prep::Nothing;
+    box = box.Intersect({0, 0, target.width, target.height});
+    if (box.Empty()) return Prep::Nothing;
+    box = box.Intersect(target.clip);
+    if (box.Empty()) return Prep::Nothing;
+
+    const bool clockwise = area > 0;
+    area = std::abs(area);
+    // SDL keeps texel coordinate times area in an int: beyond that it would wrap.
+    if (texels && (static_cast<std::int64_t>(s2.x) * area > INT32_MAX || static_cast<std::int64_t>(s2.y) * area > INT32_MAX))
+        return Prep::Unsupported;
+
+    std::int64_t step0 = static_cast<std::int64_t>(d1.y - d2.y) * 2;  // per pixel to the right
+    std::int64_t step1 = static_cast<std::int64_t>(d2.y - d0.y) * 2;
+    std::int64_t step2 = static_cast<std::int64_t>(d0.y - d1.y) * 2;
+    std::int64_t row0 = static_cast<std::int64_t>(d2.x - d1.x) * 2;  // per row down
+    std::int64_t row1 = static_cast<std::int64_t>(d0.x - d2.x) * 2;
+    std::int64_t row2 = static_cast<std::int64_t>(d1.x - d0.x) * 2;
+    const std::int64_t px = static_cast<std::int64_t>(box.x) * 2 + 1, py = static_cast<std::int64_t>(box.y) * 2 + 1;
+    std::int64_t w0Row = Cross(d1, d2, px, py), w1Row = Cross(d2, d0, px, py), w2Row = Cross(d0, d1, px, py);
+    if (!clockwise) {
+        step0 = -step0, step1 = -step1, step2 = -step2;
+        row0 = -row0, row1 = -row1, row2 = -row2;
+        w0Row = -w0Row, w1Row = -w1Row, w2Row = -w2Row;
+    }
+    const std::int64_t bias0 = TopLeft(d1, d2, clockwise) ? 0 : -1;
+    const std::int64_t bias1 = TopLeft(d2, d0, clockwise) ? 0 : -1;
+    const std::int64_t bias2 = TopLeft(d0, d1, clockwise) ? 0 : -1;
+
+    const std::int64_t s20x = s0.x - s2.x, s21x = s1.x - s2.x, s20y = s0.y - s2.y, s21y = s1.y - s2.y;
+    const std::int64_t s2xArea = s2.x * area, s2yArea = s2.y * area;
+
+    // A plain texel copy when nothing modulates or blends (SDL's fast path).
+    const bool copy = texels && !blend && uniform && c0 == Color32{255, 255, 255, 255};
+    p.texels = texels;
+    p.blend = blend;
+    p.uniform = uniform;
+    p.copy = copy;
+    p.shade = Pack(c0.a, c0.r, c0.g, c0.b);
+    p.box = box;
+
+    // Each edge bounds a row's pixels from one side: w + x * step + bias >= 0.
+    Edge& e0 = p.e0;
+    Edge& e1 = p.e1;
+    Edge& e2 = p.e2;
+    e0.Start(w0Row + bias0, step0, row0, box.w);
+    e1.Start(w1Row + bias1, step1, row1, box.w);
+    e2.Start(w2Row + bias2, step2, row2, box.w);
+    // Texel and colour numerators over area, followed along the rows' first pixels.
+    const int d = static_cast<int>(area);
+    Dda &tx = p.tx, &ty = p.ty, &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
+    if (texels) {
+        tx.Start(w0Row * s20x + w1Row * s21x + s2xArea, step0 * s20x + step1 * s21x, row0 * s20x + row1 * s21x, d);
+        ty.Start(w0Row * s20y + w1Row * s21y + s2yArea, step0 * s20y + step1 * s21y, row0 * s20y + row1 * s21y, d);
+    }
+    if (!uniform) {
+        auto start = [&](Dda& c, std::int64_t a, std::int64_t b, std::int64_t cc) {
+            c.Start(w0Row * a + w1Row * b + w2Row * cc, step0 * a + step1 * b + step2 * cc,
+                    row0 * a + row1 * b + row2 * cc, d);
+        };
+        start(cr, c0.r, c1.r, c2.r);
+        start(cg, c0.g, c1.g, c2.g);
+        start(cb, c0.b, c1.b, c2.b);
+        start(ca, c0.a, c1.a, c2.a);
+    }
+    return Prep::Draw;
+}
+
+// The rows' spans: fn(y, lo, hi) for each row with pixels, y and x relative to the box.
+template <class Fn>
+void Rows(Prepared& p, Fn&& fn) {
+    const int w = p.box.w;
+    for (int y = 0; y < p.box.h; ++y) {
+        if (y > 0) p.e0.NextRow(w), p.e1.NextRow(w), p.e2.NextRow(w);
+        const int lo = std::max({p.e0.lo, p.e1.lo, p.e2.lo}), hi = std::min({p.e0.hi, p.e1.hi, p.e2.hi});
+        fn(y, lo, hi);
+    }
+}
+
+// Draws the triangle's pixels; with `covers` (per row of the target, the spans that the
+// batch's replacing triangles cover, in their order), not those that a triangle after `self`
+// covers.
+void Rasterize(Prepared p, const Target& target, const std::vector<Batch::Cover>* covers, std::uint32_t self) {
+    const Texels* texels = p.texels;
+    const bool uniform = p.uniform, copy = p.copy, blend = p.blend;
+    const PixelRect box = p.box;
+    Dda &tx = p.tx, &ty = p.ty, &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
+    int at = 0;  // the column the numerators are at
+    auto moveTo = [&](int x) {
+        const int k = x - at;
+        at = x;
+        if (texels) tx.Move(k), ty.Move(k);
+        if (!uniform) cr.Move(k), cg.Move(k), cb.Move(k), ca.Move(k);
+    };
+    thread_local std::vector<std::uint32_t> gathered;
+    thread_local std::vector<std::uint32_t> shades;
+    if (static_cast<int>(gathered.size()) < box.w) gathered.resize(static_cast<size_t>(box.w));
+    if (!uniform && static_cast<int>(shades.size()) < box.w) shades.resize(static_cast<size_t>(box.w));
+
+    auto span = [&](int y, int lo, int hi) {
+        moveTo(lo);
+        const int n = hi - lo + 1;
+        std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(box.y + y) * target.pitch + box.x + lo;
+        if (!uniform) {
+            Dda r = cr, g = cg, b = cb, a = ca;
+            for (int i = 0; i < n; ++i) {
+                shades[i] = Pack(static_cast<std::uint32_t>(a.q), static_cast<std::uint32_t>(r.q),
+                                 static_cast<std::uint32_t>(g.q), static_cast<std::uint32_t>(b.q));
+                r.StepX(), g.StepX(), b.StepX(), a.StepX();
+            }
+        }
+        if (!texels) {
+            if (blend) {  // a rectangle's colour over the pixels (triangles: left to SDL)
+                std::fill(gathered.data(), gathered.data() + n, p.shade);
+                Span(out, gathered.data(), n, 0xFFFFFFFFu, nullptr, true);
+            } else if (uniform) {
+                std::fill(out, out + n, p.shade);
+            } else {
+                std::copy(shades.data(), shades.data() + n, out);
+            }
+            return;
+        }
+        const int tw = texels->width;
+        std::uint32_t* to = copy ? out : gathered.data();
+        Gather(texels->pixels, tw, tx, ty, n, to);
+        if (!copy) Span(out, gathered.data(), n, p.shade, uniform ? nullptr : shades.data(), blend);
+    };
+    int lastY = 0;
+    Rows(p, [&](int y, int lo, int hi) {
+        for (; lastY < y; ++lastY) {
+            if (texels) tx.StepY(), ty.StepY();
+            if (!uniform) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
+        }
+        if (lo > hi) return;
+        if (!covers) {
+            span(y, lo, hi);
+            return;
+        }
+        // The span less the later covers on this row (few: sorted by their start, swept).
+        const std::vector<Batch::Cover>& row = covers[box.y + y];
+        thread_local std::vector<std::pair<int, int>> later;
+        later.clear();
+        const int a = box.x + lo, b = box.x + hi;
+        for (size_t i = row.size(); i-- > 0 && row[i].item > self;)
+            if (row[i].hi >= a && row[i].lo <= b) later.emplace_back(row[i].lo, row[i].hi);
+        if (later.empty()) {
+            span(y, lo, hi);
+            return;
+        }
+        std::sort(later.begin(), later.end());
+        int x = a;
+        for (const auto& [clo, chi] : later) {
+            if (clo > x) span(y, x - box.x, std::min(clo - 1, b) - box.x);
+            x = std::max(x, chi + 1);
+            if (x > b) break;
+        }
+        if (x <= b) span(y, x - box.x, hi);
+    });
+}
+
+}  // namespace
+
+bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const RenderVertex& va,
+                  const RenderVertex& vb, const RenderVertex& vc) {
+    Prepared p;
+    switch (Prepare(target, texels, blend, va, vb, vc, p)) {
+        case Prep::Unsupported: return false;
+        case Prep::Nothing: return true;
+        case Prep::Draw: break;
+    }
+    Rasterize(p, target, nullptr, 0);
+    return true;
+}
+
+bool Batch::Add(const Target& target, const Texels* texels, bool blend, const RenderVertex& a, const RenderVertex& b,
+                const RenderVertex& c) {
+    if (items_.size() + 1 >= kMaxItems) Flush(target);
+    Prepared p;
+    switch (Prepare(target, texels, blend, a, b, c, p)) {
+        case Prep::Unsupported: return false;
+        case Prep::Nothing: return true;
+        case Prep::Draw: break;
+    }
+    items_.push_back(std::make_unique<Prepared>(p));
+    return true;
+}
+
+bool Batch::AddRect(const Target& target, const PixelRect& rect, Color32 color, bool blend) {
+    if (items_.size() + 1 >= kMaxItems) Flush(target);
+    // SDL fills at least one pixel each way.
+    PixelRect box{rect.x, rect.y, std::max(rect.w, 1), std::max(rect.h, 1)};
+    box = box.Intersect({0, 0, target.width, target.height}).Intersect(target.clip);
+    if (box.Empty()) return true;
+    auto p = std::make_unique<Prepared>();
+    p->blend = blend;
+    p->shade = Pack(color.a, color.r, color.g, color.b);
+    p->box = box;
+    for (Edge* e : {&p->e0, &p->e1, &p->e2}) e->Start(0, 0, 0, box.w);  // every pixel of every row
+    items_.push_back(std::move(p));
+    return true;
+}
+
+Batch::Batch() = default;
+Batch::~Batch() = default;
+
+void Batch::Flush(const Target& target) {
+    if (items_.empty()) return;
+    const size_t n = items_.size();
+    // Which later triangles replace pixels, by box: the union of the boxes of replacing
+    // triangles after each one.
+    std::vector<PixelRect> laterWriters(n + 1);
+    bool anyWriter = false;
+    for (size_t j = n; j-- > 0;) {
+        laterWriters[j] = laterWriters[j + 1];
+        if (j + 1 < n && items_[j + 1]->Writes()) {
+            const PixelRect& r = items_[j + 1]->box;
+            PixelRect& u = laterWriters[j];
+            if (u.Empty()) {
+                u = r;
+            } else {
+                const int x0 = std::min(u.x, r.x), y0 = std::min(u.y, r.y);
+                const int x1 = std::max(u.x + u.w, r.x + r.w), y1 = std::max(u.y + u.h, r.y + r.h);
+                u = {x0, y0, x1 - x0, y1 - y0};
+            }
+            anyWriter = true;
+        }
+    }
+    if (anyWriter) {
+        // Each replacing triangle's spans, row by row, in order.
+        if (static_cast<int>(rows_.size()) != target.height) rows_.assign(static_cast<size_t>(target.height), {});
+        for (size_t j = 0; j < n; ++j) {
+            if (!items_[j]->Writes()) continue;
+            Prepared p = *items_[j];
+            const auto item = static_cast<std::uint32_t>(j);
+            Rows(p, [&](int y, int lo, int hi) {
+                if (lo > hi) return;
+                auto& row = rows_[static_cast<size_t>(p.box.y + y)];
+                const int a = p.box.x + lo, b = p.box.x + hi;
+                row.push_back({a, b, item});
+            });
+        }
+        for (size_t j = 0; j < n; ++j) {
+            const bool hidden = !laterWriters[j].Intersect(items_[j]->box).Empty();
+            Rasterize(*items_[j], target, hidden ? rows_.data() : nullptr, static_cast<std::uint32_t>(j));
+        }
+        for (auto& r : rows_) r.clear();
+    } else {
+        for (size_t j = 0; j < n; ++j) Rasterize(*items_[j], target, nullptr, 0);
+    }
+    items_.clear();
+}
+
+}  // namespace engine::raster
