@@ -412,10 +412,25 @@ void Rows(Prepared& p, Fn&& fn) {
     }
 }
 
-// Draws the triangle's pixels; with `covers` (per row of the target, the spans that the
-// batch's replacing triangles cover, in their order), not those that a triangle after `self`
-// covers.
-void Rasterize(Prepared p, const Target& target, const std::vector<Batch::Cover>* covers, std::uint32_t self) {
+// The first x in [x, end] whose owner is above `limit` (hidden) or, with hidden, at or
+// below it (shown); end + 1 when none is.
+int NextChange(const std::uint16_t* owner, int x, int end, std::uint16_t limit, bool hidden) {
+#if defined(__SSE2__)
+    // Owners stay below 0x8000, so the signed comparison is the plain one.
+    const __m128i lim = _mm_set1_epi16(static_cast<short>(limit));
+    for (; x + 8 <= end + 1; x += 8) {
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(owner + x));
+        int mask = _mm_movemask_epi8(_mm_cmpgt_epi16(o, lim));
+        if (hidden) mask = ~mask & 0xFFFF;
+        if (mask) return x + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; x <= end; ++x)
+        if ((owner[x] > limit) != hidden) return x;
+    return end + 1;
+}
+
+void Rasterize(Prepared p, const Target& target, const Batch::Owners* owners, std::uint32_t self) {
     const Texels* texels = p.texels;
     const bool uniform = p.uniform, copy = p.copy, blend = p.blend;
     const PixelRect box = p.box;
@@ -467,29 +482,19 @@ void Rasterize(Prepared p, const Target& target, const std::vector<Batch::Cover>
             if (!uniform) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
         }
         if (lo > hi) return;
-        if (!covers) {
+        if (!owners || owners->rowLast[box.y + y] <= self + 1) {
             span(y, lo, hi);
             return;
         }
-        // The span less the later covers on this row (few: sorted by their start, swept).
-        const std::vector<Batch::Cover>& row = covers[box.y + y];
-        thread_local std::vector<std::pair<int, int>> later;
-        later.clear();
-        const int a = box.x + lo, b = box.x + hi;
-        for (size_t i = row.size(); i-- > 0 && row[i].item > self;)
-            if (row[i].hi >= a && row[i].lo <= b) later.emplace_back(row[i].lo, row[i].hi);
-        if (later.empty()) {
-            span(y, lo, hi);
-            return;
+        // Only the pixels that no later replacing item draws.
+        const std::uint16_t* owner = owners->pixels + static_cast<std::ptrdiff_t>(box.y + y) * owners->pitch + box.x;
+        const auto limit = static_cast<std::uint16_t>(self + 1);
+        for (int x = lo; x <= hi;) {
+            const int shown = NextChange(owner, x, hi, limit, true);
+            if (shown > hi) break;
+            x = NextChange(owner, shown, hi, limit, false);
+            span(y, shown, x - 1);
         }
-        std::sort(later.begin(), later.end());
-        int x = a;
-        for (const auto& [clo, chi] : later) {
-            if (clo > x) span(y, x - box.x, std::min(clo - 1, b) - box.x);
-            x = std::max(x, chi + 1);
-            if (x > b) break;
-        }
-        if (x <= b) span(y, x - box.x, hi);
     });
 }
 
@@ -561,24 +566,40 @@ void Batch::Flush(const Target& target) {
         }
     }
     if (anyWriter) {
-        // Each replacing triangle's spans, row by row, in order.
-        if (static_cast<int>(rows_.size()) != target.height) rows_.assign(static_cast<size_t>(target.height), {});
+        // Each pixel's last replacing item, written in order.
+        const size_t W = static_cast<size_t>(target.width), H = static_cast<size_t>(target.height);
+        if (owner_.size() != W * H) {
+            owner_.assign(W * H, 0);
+            rowLast_.assign(H, 0);
+            rowLo_.assign(H, target.width);
+            rowHi_.assign(H, -1);
+        }
         for (size_t j = 0; j < n; ++j) {
             if (!items_[j]->Writes()) continue;
             Prepared p = *items_[j];
-            const auto item = static_cast<std::uint32_t>(j);
+            const auto item = static_cast<std::uint16_t>(j + 1);
             Rows(p, [&](int y, int lo, int hi) {
                 if (lo > hi) return;
-                auto& row = rows_[static_cast<size_t>(p.box.y + y)];
+                const auto row = static_cast<size_t>(p.box.y + y);
                 const int a = p.box.x + lo, b = p.box.x + hi;
-                row.push_back({a, b, item});
+                std::fill(owner_.data() + row * W + a, owner_.data() + row * W + b + 1, item);
+                rowLast_[row] = item;
+                rowLo_[row] = std::min(rowLo_[row], a);
+                rowHi_[row] = std::max(rowHi_[row], b);
             });
         }
+        const Owners owners{owner_.data(), rowLast_.data(), target.width};
         for (size_t j = 0; j < n; ++j) {
             const bool hidden = !laterWriters[j].Intersect(items_[j]->box).Empty();
-            Rasterize(*items_[j], target, hidden ? rows_.data() : nullptr, static_cast<std::uint32_t>(j));
+            Rasterize(*items_[j], target, hidden ? &owners : nullptr, static_cast<std::uint32_t>(j));
         }
-        for (auto& r : rows_) r.clear();
+        for (size_t y = 0; y < H; ++y) {
+            if (rowHi_[y] < rowLo_[y]) continue;
+            std::fill(owner_.data() + y * W + rowLo_[y], owner_.data() + y * W + rowHi_[y] + 1, 0);
+            rowLast_[y] = 0;
+            rowLo_[y] = target.width;
+            rowHi_[y] = -1;
+        }
     } else {
         for (size_t j = 0; j < n; ++j) Rasterize(*items_[j], target, nullptr, 0);
     }

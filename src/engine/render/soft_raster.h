@@ -47,16 +47,18 @@ public:
     void Flush(const Target& target);
     bool empty() const { return items_.empty(); }
 
-    // The pixels x = lo..hi of a row that replacing triangle `item` covers.
-    struct Cover {
-        int lo, hi;
-        std::uint32_t item;
+    // Which replacing item drew a pixel last, per pixel of the target: 1 + its index, 0 none.
+    struct Owners {
+        const std::uint16_t* pixels;
+        const std::uint16_t* rowLast;  // per row, the largest of them
+        int pitch;
     };
 
 private:
-    static constexpr size_t kMaxItems = 0xFFFF;
+    static constexpr size_t kMaxItems = 0x7FFF;
     std::vector<std::unique_ptr<Prepared>> items_;
-    std::vector<std::vector<Cover>> rows_;  // per row of the target
+    std::vector<std::uint16_t> owner_, rowLast_;
+    std::vector<int> rowLo_, rowHi_;  // the columns of owner_ written on each row
 };
 
 // Whether SDL may draw two consecutive triangles as one rectangle copy or fill (its software
