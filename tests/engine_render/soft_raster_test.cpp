@@ -166,6 +166,58 @@ TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
     }
 }
 
+// Random triangles and fills, replacing and blended, in one batch (later replacing pieces
+// hide parts of earlier ones), against SDL drawing each in turn.
+TEST(SoftRasterTest, RandomBatchesMatchSdl) {
+    const Pattern pattern = MakePattern(64, 48);
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> px(-10, kW + 10), py(-10, kH + 10), uv(0, 1);
+    std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), kind(0, 3);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::uint32_t> ours = Background(), theirs = Background();
+        raster::Target target{ours.data(), kW, kW, kH, {3, 2, kW - 9, kH - 5}};
+        raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
+        raster::Batch batch;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern.w, pattern.h);
+        SDL_UpdateTexture(t, nullptr, pattern.argb.data(), pattern.w * 4);
+        const SDL_Rect clip{target.clip.x, target.clip.y, target.clip.w, target.clip.h};
+        SDL_RenderSetClipRect(r, &clip);
+        for (int i = 0; i < 40; ++i) {
+            const Color32 c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+                            static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng))};
+            const int k = kind(rng);
+            if (k == 0) {  // a fill
+                const bool blend = coin(rng);
+                const PixelRect rect{static_cast<int>(px(rng)), static_cast<int>(py(rng)), byte(rng) % 50, byte(rng) % 40};
+                ASSERT_TRUE(batch.AddRect(target, rect, c, blend));
+                SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+                const SDL_Rect q{rect.x, rect.y, rect.w, rect.h};
+                SDL_RenderFillRect(r, &q);
+                continue;
+            }
+            // Textured (blended or replacing) or a replacing plain colour.
+            const bool textured = k != 3, blend = textured && coin(rng);
+            std::vector<RenderVertex> v;
+            for (int n = 0; n < 3; ++n) v.push_back(V(px(rng), py(rng), uv(rng), uv(rng), c));
+            ASSERT_TRUE(batch.Add(target, textured ? &texels : nullptr, blend, v[0], v[1], v[2]));
+            SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            std::vector<SDL_Vertex> sv;
+            for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
+            SDL_RenderGeometry(r, textured ? t : nullptr, sv.data(), 3, nullptr, 0);
+        }
+        batch.Flush(target);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+        EXPECT_EQ(PixelsOff(ours, theirs), 0) << "round " << round;
+    }
+}
+
 // Rectangle fills, replacing and blended, clipped, empty ones included (SDL fills at least a
 // pixel each way), in one batch, against SDL's fills of the same rectangles.
 TEST(SoftRasterTest, RectangleFillsMatchSdl) {
