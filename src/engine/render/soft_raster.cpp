@@ -197,16 +197,25 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
 #endif
 
 
+// A texel coordinate's numerator (over the area) at the box's first pixel, and its steps
+// right and down: whole numbers, the coordinate being floor(numerator / area).
+struct Texel {
+    std::int64_t n = 0, stepX = 0, stepY = 0;
+    int d = 1;
+    std::int64_t At(std::int64_t row, int x) const { return n + row * stepY + x * stepX; }
+};
+
 // The texels of a span from the numerators at its first pixel.
 #if defined(__SSE2__)
 // Each coordinate is floor(numerator / area), computed apart for every pixel in double
 // precision: the numerators are whole numbers far below 2^51, so adding a half and
 // multiplying by the rounded reciprocal never crosses a whole number the wrong way, which
 // makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
-void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int n, std::uint32_t* to) {
-    const double d = tx.d, rcp = 1.0 / d;
-    const double nx = static_cast<double>(tx.q) * d + tx.r + 0.5, sx = static_cast<double>(tx.xq) * d + tx.xr;
-    const double ny = static_cast<double>(ty.q) * d + ty.r + 0.5, sy = static_cast<double>(ty.xq) * d + ty.xr;
+void Gather(const std::uint32_t* tex, int tw, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n,
+            std::uint32_t* to) {
+    const double rcp = 1.0 / tx.d;
+    const double nx = static_cast<double>(tx.At(row, x)) + 0.5, sx = static_cast<double>(tx.stepX);
+    const double ny = static_cast<double>(ty.At(row, x)) + 0.5, sy = static_cast<double>(ty.stepX);
     int i = 0;
     if (tw < 32768 && n >= 4) {
         __m128d x01 = _mm_set_pd(nx + sx, nx), x23 = _mm_set_pd(nx + 3 * sx, nx + 2 * sx);
@@ -236,7 +245,11 @@ void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int 
 }
 #else
 // The index steps by a whole part, and by one more texel (or row) when a remainder carries.
-void Gather(const std::uint32_t* tex, int tw, const Dda& tx, const Dda& ty, int n, std::uint32_t* to) {
+void Gather(const std::uint32_t* tex, int tw, const Texel& u, const Texel& v, std::int64_t row, int x, int n,
+            std::uint32_t* to) {
+    Dda tx, ty;
+    tx.Start(u.At(row, x), u.stepX, u.stepY, u.d);
+    ty.Start(v.At(row, x), v.stepX, v.stepY, v.d);
     std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
     const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
     int rx = tx.r, ry = ty.r;
@@ -287,7 +300,8 @@ struct Prepared {
     std::uint32_t shade = 0;
     PixelRect box;
     Edge e0, e1, e2;
-    Dda tx, ty, cr, cg, cb, ca;
+    Dda cr, cg, cb, ca;
+    Texel tx, ty;
     bool Writes() const { return !blend; }  // replaces every pixel it covers, whatever was there
 };
 
@@ -383,10 +397,10 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
     e2.Start(w2Row + bias2, step2, row2, box.w);
     // Texel and colour numerators over area, followed along the rows' first pixels.
     const int d = static_cast<int>(area);
-    Dda &tx = p.tx, &ty = p.ty, &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
+    Dda &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
     if (texels) {
-        tx.Start(w0Row * s20x + w1Row * s21x + s2xArea, step0 * s20x + step1 * s21x, row0 * s20x + row1 * s21x, d);
-        ty.Start(w0Row * s20y + w1Row * s21y + s2yArea, step0 * s20y + step1 * s21y, row0 * s20y + row1 * s21y, d);
+        p.tx = {w0Row * s20x + w1Row * s21x + s2xArea, step0 * s20x + step1 * s21x, row0 * s20x + row1 * s21x, d};
+        p.ty = {w0Row * s20y + w1Row * s21y + s2yArea, step0 * s20y + step1 * s21y, row0 * s20y + row1 * s21y, d};
     }
     if (!uniform) {
         auto start = [&](Dda& c, std::int64_t a, std::int64_t b, std::int64_t cc) {
@@ -434,12 +448,11 @@ void Rasterize(Prepared p, const Target& target, const Batch::Owners* owners, st
     const Texels* texels = p.texels;
     const bool uniform = p.uniform, copy = p.copy, blend = p.blend;
     const PixelRect box = p.box;
-    Dda &tx = p.tx, &ty = p.ty, &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
-    int at = 0;  // the column the numerators are at
+    Dda &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
+    int at = 0;  // the column the colour numerators are at
     auto moveTo = [&](int x) {
         const int k = x - at;
         at = x;
-        if (texels) tx.Move(k), ty.Move(k);
         if (!uniform) cr.Move(k), cg.Move(k), cb.Move(k), ca.Move(k);
     };
     thread_local std::vector<std::uint32_t> gathered;
@@ -472,15 +485,13 @@ void Rasterize(Prepared p, const Target& target, const Batch::Owners* owners, st
         }
         const int tw = texels->width;
         std::uint32_t* to = copy ? out : gathered.data();
-        Gather(texels->pixels, tw, tx, ty, n, to);
+        Gather(texels->pixels, tw, p.tx, p.ty, y, lo, n, to);
         if (!copy) Span(out, gathered.data(), n, p.shade, uniform ? nullptr : shades.data(), blend);
     };
     int lastY = 0;
     Rows(p, [&](int y, int lo, int hi) {
-        for (; lastY < y; ++lastY) {
-            if (texels) tx.StepY(), ty.StepY();
-            if (!uniform) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
-        }
+        if (!uniform)
+            for (; lastY < y; ++lastY) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
         if (lo > hi) return;
         if (!owners || owners->rowLast[box.y + y] <= self + 1) {
             span(y, lo, hi);
