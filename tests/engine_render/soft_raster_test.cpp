@@ -231,7 +231,9 @@ TEST(SoftRasterTest, RectangleFillsMatchSdl) {
                                      {{30, 30, 90, 70}, {255, 255, 255, 1}, true},
                                      {{5, 50, 0, 0}, {0, 0, 255, 255}, false},
                                      {{40, 20, 20, 20}, {90, 90, 10, 255}, false},
-                                     {{35, 15, 40, 30}, {250, 120, 0, 254}, true}};
+                                     {{35, 15, 40, 30}, {250, 120, 0, 254}, true},
+                                     {{12, 8, 31, 50}, {70, 0, 255, 0}, true},
+                                     {{50, 40, 23, 19}, {9, 250, 77, 255}, true}};
     const PixelRect clip{8, 6, 70, 60};
     std::vector<std::uint32_t> ours = Background();
     raster::Target target{ours.data(), kW, kW, kH, clip};

@@ -205,6 +205,36 @@ struct Texel {
     std::int64_t At(std::int64_t row, int x) const { return n + row * stepY + x * stepX; }
 };
 
+// One colour blended over n pixels, as the span above blends a texel of that colour: the
+// colour's premultiplied part is the same for every pixel, so only the destination's share
+// is worked out per pixel.
+void BlendFill(std::uint32_t* out, int n, std::uint32_t color) {
+    const std::uint32_t a = color >> 24, keep = 255 - a;
+    const std::uint32_t s = Pack(a, Div255(((color >> 16) & 0xFF) * a), Div255(((color >> 8) & 0xFF) * a),
+                                 Div255((color & 0xFF) * a));
+    if (keep == 255) return;  // nothing added, nothing taken away
+    if (keep == 0) {
+        std::fill(out, out + n, s);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i lo = _mm_add_epi16(s16, Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), k)));
+        const __m128i hi = _mm_add_epi16(s16, Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t d = out[i];
+        out[i] = s + Pack(Div255(keep * (d >> 24)), Div255(keep * ((d >> 16) & 0xFF)), Div255(keep * ((d >> 8) & 0xFF)),
+                          Div255(keep * (d & 0xFF)));
+    }
+}
+
 // The texels of a span from the numerators at its first pixel.
 #if defined(__SSE2__)
 // Each coordinate is floor(numerator / area), computed apart for every pixel in double
@@ -474,8 +504,7 @@ void Rasterize(Prepared p, const Target& target, const Batch::Owners* owners, st
         }
         if (!texels) {
             if (blend) {  // a rectangle's colour over the pixels (triangles: left to SDL)
-                std::fill(gathered.data(), gathered.data() + n, p.shade);
-                Span(out, gathered.data(), n, 0xFFFFFFFFu, nullptr, true);
+                BlendFill(out, n, p.shade);
             } else if (uniform) {
                 std::fill(out, out + n, p.shade);
             } else {
