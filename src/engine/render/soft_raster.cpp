@@ -173,9 +173,12 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
           bool blend) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i shade16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(shade)), zero);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        // Four clear texels blend to nothing whatever modulates them: the pixels stay.
+        if (blend && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), zero)) == 0xFFFF) continue;
         const __m128i d = blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : zero;
         __m128i mLo = shade16, mHi = shade16;
         if (perPixel) {
