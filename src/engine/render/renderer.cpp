@@ -554,6 +554,15 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
     // Runs of opaque triangles (full alpha at every corner over opaque texels) replace what is
     // below without blending, which the software renderer does several times faster.
     bool runOpaque = false;
+    // An opaque run is drawn without blending; the mode goes back to blending after it.
+    auto opaqueMode = [&](bool on) {
+        if (!runOpaque) return;
+        const SDL_BlendMode mode = on ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (tex)
+            SDL_SetTextureBlendMode(tex, mode);
+        else
+            SDL_SetRenderDrawBlendMode(m.renderer, mode);
+    };
     const CachedTexture* cached = nullptr;
     if (texture) {
         auto it = m.cache.find(texture->id());
@@ -567,12 +576,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         const raster::Target target = m.SoftTarget();
         auto bySdl = [&](size_t first, size_t count) {
             m.Settle();
-            if (runOpaque) {
-                if (tex)
-                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-                else
-                    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
-            }
+            opaqueMode(true);
             // With indices, as the whole run would have gone: SDL looks for rectangles
             // differently without them.
             thread_local std::vector<int> sequence;
@@ -581,12 +585,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, static_cast<int>(count * 3), sequence.data(),
                                static_cast<int>(sequence.size()));
             SDL_RenderFlush(m.renderer);
-            if (runOpaque) {
-                if (tex)
-                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-                else
-                    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
-            }
+            opaqueMode(false);
         };
         // A run where SDL may see a rectangle goes to SDL whole, as it always went: how SDL
         // pairs triangles into rectangles depends on the run.
@@ -614,20 +613,10 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             return;
         }
         m.Settle();
-        if (runOpaque) {
-            if (tex)
-                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-            else
-                SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
-        }
+        opaqueMode(true);
         SDL_RenderGeometry(m.renderer, tex, sv.data(), static_cast<int>(sv.size()),
                            si.empty() ? nullptr : si.data(), static_cast<int>(si.size()));
-        if (runOpaque) {
-            if (tex)
-                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            else
-                SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
-        }
+        opaqueMode(false);
         ++m.drawCalls;
         sv.clear();
         si.clear();
