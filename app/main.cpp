@@ -118,15 +118,14 @@ int Run(const ClientOptions& o) {
     // The script ends the run with its own exit code (0 passed, 1 failed).
     if (script) {
         engine::InputScript::Callbacks callbacks;
+        using kelvara::screens::ViewsController;
         callbacks.isScreenShown = [](const std::string& viewType) {
-            auto* views = kelvara::screens::ViewsController::Current();
-            auto* current = views ? views->CurrentlyActiveView() : nullptr;
-            return current && kelvara::screens::ExactTypeName(*current) == viewType;
+            const std::string shown = ViewsController::CurrentScreenName();
+            return !shown.empty() && shown == viewType;
         };
         callbacks.currentScreen = []() -> std::string {
-            auto* views = kelvara::screens::ViewsController::Current();
-            auto* current = views ? views->CurrentlyActiveView() : nullptr;
-            return current ? kelvara::screens::ExactTypeName(*current) : std::string("no screen");
+            const std::string shown = ViewsController::CurrentScreenName();
+            return shown.empty() ? std::string("no screen") : shown;
         };
         callbacks.background = [] { engine::Application::SetPaused(true); };
         callbacks.foreground = [] { engine::Application::SetPaused(false); };
@@ -147,9 +146,7 @@ int Run(const ClientOptions& o) {
         auto watch = std::make_shared<Watch>();
         std::string dir = o.screenshotDir;
         watchHook = loop.AddHook(engine::FramePhase::EndOfFrame, [watch, dir] {
-            auto* views = kelvara::screens::ViewsController::Current();
-            auto* current = views ? views->CurrentlyActiveView() : nullptr;
-            std::string name = current ? kelvara::screens::ExactTypeName(*current) : std::string();
+            std::string name = kelvara::screens::ViewsController::CurrentScreenName();
             if (name != watch->shown) {
                 watch->shown = name;
                 watch->since = engine::Time::unscaledTime();

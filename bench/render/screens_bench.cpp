@@ -157,15 +157,14 @@ public:
         auto script = engine::InputScript::Parse(text, "bench", failure);
         if (!script) return false;
         engine::InputScript::Callbacks callbacks;
+        using kelvara::screens::ViewsController;
         callbacks.isScreenShown = [](const std::string& viewType) {
-            auto* views = kelvara::screens::ViewsController::Current();
-            auto* current = views ? views->CurrentlyActiveView() : nullptr;
-            return current && kelvara::screens::ExactTypeName(*current) == viewType;
+            const std::string shown = ViewsController::CurrentScreenName();
+            return !shown.empty() && shown == viewType;
         };
         callbacks.currentScreen = []() -> std::string {
-            auto* views = kelvara::screens::ViewsController::Current();
-            auto* current = views ? views->CurrentlyActiveView() : nullptr;
-            return current ? kelvara::screens::ExactTypeName(*current) : std::string("no screen");
+            const std::string shown = ViewsController::CurrentScreenName();
+            return shown.empty() ? std::string("no screen") : shown;
         };
         script->SetCallbacks(std::move(callbacks));
         auto last = Clock::now();

@@ -179,4 +179,10 @@ void RegisterScreensTypes() {
     notifications::RegisterPopUpTypes();
 }
 
+std::string ViewsController::CurrentScreenName() {
+    ViewsController* views = Current();
+    BaseView* current = views ? views->CurrentlyActiveView() : nullptr;
+    return current ? ExactTypeName(*current) : std::string();
+}
+
 }  // namespace kelvara::screens

@@ -32,6 +32,8 @@ public:
     // The controller of the running scene (set by Init): the return button, the back history
     // and the reconnect screen reach it here.
     static ViewsController* Current() { return s_current.Get(); }
+    // The exact type name of the running scene's active screen; empty when none is shown.
+    static std::string CurrentScreenName();
 
     std::vector<engine::Handle<BaseView>> Views;
     engine::Event<BaseView*> ViewActivated;
