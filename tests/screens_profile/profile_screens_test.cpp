@@ -275,6 +275,9 @@ protected:
     bool RunUntil(const std::function<bool()>& done, double seconds = 5) {
         for (double t = 0; t < seconds; t += 0.05) {
             if (done()) return true;
+            // Virtual time holds while requests are under way, as in headless runs, so a slow
+            // answer arrives at the same frame however fast the frames go.
+            if (engine::HttpTransport::Shared().Active() > 0) engine::HttpTransport::Shared().WaitForTransfers(5);
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
