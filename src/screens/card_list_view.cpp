@@ -105,15 +105,8 @@ engine::Task<> CardListView::InitAsync() {
             self->ShowFilterScreen().Forget();
         });
 
-    auto ready = engine::WaitUntil(
-        [self] {
-            if (!self) return true;
-            model::GameStateModel* model = self->Services().gameState;
-            return model && !model->Superpowers.empty();
-        },
-        gameObject().destroyCancellationToken());
-    co_await ready;
-    if (!self) co_return;
+    auto ready = WaitForSuperpowers();
+    if (!co_await ready) co_return;
     PopulateFilters();
 }
 

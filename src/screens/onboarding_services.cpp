@@ -5,6 +5,7 @@
 #include "audio/audio_provider.h"
 #include "core/app_context.h"
 #include "engine/scene/type_registry.h"
+#include "model/game_state_model.h"
 #include "notifications/notification_controller.h"
 #include "screens/code_input_view.h"
 #include "screens/profile_view.h"
@@ -44,6 +45,19 @@ void OnboardingView::ShowLoadBar() const {
 
 void OnboardingView::HideLoadBar() const {
     if (auto* overlay = UILoadingOverlay::Instance()) overlay->HideLoadBar();
+}
+
+engine::Task<bool> OnboardingView::WaitForSuperpowers() {
+    engine::Handle<OnboardingView> self(this);
+    auto ready = engine::WaitUntil(
+        [self] {
+            if (!self) return true;
+            model::GameStateModel* model = self->Services().gameState;
+            return model && !model->Superpowers.empty();
+        },
+        gameObject().destroyCancellationToken());
+    co_await ready;
+    co_return static_cast<bool>(self);
 }
 
 void RegisterOnboardingTypes() {

@@ -50,6 +50,9 @@ protected:
     void PlaySound(const char* name, bool pitchVariation = false) const;
     void ShowLoadBar() const;
     void HideLoadBar() const;
+    // Until the game state holds its superpowers (they come with the first answer); false when
+    // the view went first.
+    engine::Task<bool> WaitForSuperpowers();
 
 private:
     OnboardingServices services_;

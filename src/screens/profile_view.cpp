@@ -141,15 +141,8 @@ engine::Task<> ProfileView::InitAsync() {
             self->PlaySound("click");
             if (auto* views = self->Services().views) views->Activate<CardListView>();
         });
-    auto ready = engine::WaitUntil(
-        [self] {
-            if (!self) return true;
-            model::GameStateModel* model = self->Services().gameState;
-            return model && !model->Superpowers.empty();
-        },
-        gameObject().destroyCancellationToken());
-    co_await ready;
-    if (!self) co_return;
+    auto ready = WaitForSuperpowers();
+    if (!co_await ready) co_return;
     InitCardPiles();
 }
 
