@@ -218,6 +218,75 @@ TEST(SoftRasterTest, RandomBatchesMatchSdl) {
     }
 }
 
+// Texels of one colour over parts of the texture (opaque, clear, see-through, and a patterned
+// part): triangles sampling only one such part are drawn as fills, which must still be SDL's
+// pixels, alone and in batches where the opaque ones hide what lies below them.
+TEST(SoftRasterTest, TrianglesOverOneColourMatchSdl) {
+    Pattern blocks = MakePattern(32, 32);
+    const std::uint32_t quarter[3] = {0xFFC83C1Eu, 0x00FFFFFFu, 0x8010A0F0u};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int q = (y / 16) * 2 + x / 16;
+            if (q == 3) continue;
+            const std::uint32_t v = quarter[q];
+            blocks.argb[y * 32 + x] = v;
+            std::uint8_t* c = &blocks.rgba[(y * 32 + x) * 4];
+            c[0] = (v >> 16) & 0xFF, c[1] = (v >> 8) & 0xFF, c[2] = v & 0xFF, c[3] = v >> 24;
+        }
+    raster::Texels texels{blocks.argb.data(), 32, 32};
+    const auto runs = raster::EqualRuns(texels);
+    texels.runs = runs.data();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> px(-10, kW + 10), py(-10, kH + 10), within(0.02f, 0.48f);
+    std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), part(0, 3);
+    auto triangle = [&] {
+        // Corners in one quarter of the texture, or now and then across quarters.
+        const int q = part(rng);
+        const bool across = part(rng) == 0;
+        Color32 c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+                  static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(coin(rng) ? 255 : byte(rng))};
+        if (coin(rng)) c = {255, 255, 255, 255};
+        std::vector<RenderVertex> v;
+        for (int k = 0; k < 3; ++k) {
+            const float u = (q % 2) * 0.5f + within(rng) + (across ? 0.3f : 0), w = (q / 2) * 0.5f + within(rng);
+            v.push_back(V(px(rng), py(rng), std::min(u, 0.98f), w, c));
+        }
+        return v;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const auto v = triangle();
+        const bool blend = coin(rng);
+        std::vector<std::uint32_t> ours = Background();
+        raster::Target target{ours.data(), kW, kW, kH, {0, 0, kW, kH}};
+        ASSERT_TRUE(raster::DrawTriangle(target, &texels, blend, v[0], v[1], v[2]));
+        EXPECT_EQ(PixelsOff(ours, BySdl(&blocks, blend, nullptr, v)), 0) << "triangle " << i;
+    }
+    for (int round = 0; round < 10; ++round) {
+        std::vector<std::uint32_t> ours = Background(), theirs = Background();
+        raster::Target target{ours.data(), kW, kW, kH, {0, 0, kW, kH}};
+        raster::Batch batch;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 32, 32);
+        SDL_UpdateTexture(t, nullptr, blocks.argb.data(), 32 * 4);
+        for (int i = 0; i < 30; ++i) {
+            const auto v = triangle();
+            const bool blend = coin(rng);
+            ASSERT_TRUE(batch.Add(target, &texels, blend, v[0], v[1], v[2]));
+            SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            std::vector<SDL_Vertex> sv;
+            for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
+            SDL_RenderGeometry(r, t, sv.data(), 3, nullptr, 0);
+        }
+        batch.Flush(target);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+        EXPECT_EQ(PixelsOff(ours, theirs), 0) << "round " << round;
+    }
+}
+
 // Rectangle fills, replacing and blended, clipped, empty ones included (SDL fills at least a
 // pixel each way), in one batch, against SDL's fills of the same rectangles.
 TEST(SoftRasterTest, RectangleFillsMatchSdl) {

@@ -49,6 +49,7 @@ struct CachedTexture {
     int64_t lastUsedFrame = 0;
     // The texels as uploaded, for triangles drawn into memory without SDL.
     std::vector<std::uint32_t> texels;
+    std::vector<std::uint16_t> runs;  // raster::EqualRuns of texels
     raster::Texels view;  // of texels
 };
 
@@ -202,6 +203,8 @@ struct Renderer::Impl {
                 c.texels.resize(static_cast<size_t>(t.width()) * t.height());
                 std::memcpy(c.texels.data(), converted.data(), converted.size());
                 c.view = {c.texels.data(), t.width(), t.height()};
+                c.runs = raster::EqualRuns(c.view);
+                c.view.runs = c.runs.data();
             }
         }
         c.opaque = true;

@@ -298,6 +298,17 @@ void Gather(const std::uint32_t* tex, int tw, const Texel& u, const Texel& v, st
 }
 #endif
 
+// Whether texels x0..x1 of rows y0..y1 (inclusive, on the texture) all have one value.
+bool OneValue(const Texels& t, int x0, int y0, int x1, int y1, std::uint32_t& value) {
+    if (!t.runs) return false;
+    const int need = x1 - x0 + 1;
+    const std::ptrdiff_t w = t.width;
+    value = t.pixels[y0 * w + x0];
+    for (int y = y0; y <= y1; ++y)
+        if (t.runs[y * w + x0] < need || t.pixels[y * w + x0] != value) return false;
+    return true;
+}
+
 // SDL converts with a plain cast (towards zero), then shifts in the fraction bit; far-off
 // coordinates would overflow its integer arithmetic, so those are not drawn here.
 constexpr int kMaxCoordinate = 4096;
@@ -309,6 +320,19 @@ bool ToPoint(float x, float y, Point& p) {
 }
 
 }  // namespace
+
+std::vector<std::uint16_t> EqualRuns(const Texels& t) {
+    std::vector<std::uint16_t> runs(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
+    for (int y = 0; y < t.height; ++y) {
+        const std::uint32_t* row = t.pixels + static_cast<std::ptrdiff_t>(y) * t.width;
+        std::uint16_t* out = runs.data() + static_cast<std::ptrdiff_t>(y) * t.width;
+        for (int x = t.width - 1; x >= 0; --x)
+            out[x] = x + 1 < t.width && row[x] == row[x + 1] && out[x + 1] < 0xFFFF
+                         ? static_cast<std::uint16_t>(out[x + 1] + 1)
+                         : std::uint16_t{1};
+    }
+    return runs;
+}
 
 bool MayFormRect(const RenderVertex* first, const RenderVertex* second) {
     float x0 = first[0].x, x1 = first[0].x, y0 = first[0].y, y1 = first[0].y;
@@ -420,6 +444,22 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
     p.copy = copy;
     p.shade = Pack(c0.a, c0.r, c0.g, c0.b);
     p.box = box;
+    // Every texel the triangle samples lies between its corners' texels: where those are all
+    // one colour, each pixel gets that colour modulated, blended as the spans blend it. So
+    // it is a fill, nothing when clear, and replaces the pixels when opaque.
+    std::uint32_t solid = 0;
+    if (texels && uniform &&
+        OneValue(*texels, std::min({s0.x, s1.x, s2.x}), std::min({s0.y, s1.y, s2.y}), std::max({s0.x, s1.x, s2.x}),
+                 std::max({s0.y, s1.y, s2.y}), solid)) {
+        const std::uint32_t m = p.shade;
+        const std::uint32_t sa = Div255((solid >> 24) * (m >> 24));
+        if (blend && sa == 0) return Prep::Nothing;
+        p.shade = Pack(sa, Div255(((solid >> 16) & 0xFF) * ((m >> 16) & 0xFF)),
+                       Div255(((solid >> 8) & 0xFF) * ((m >> 8) & 0xFF)), Div255((solid & 0xFF) * (m & 0xFF)));
+        p.texels = nullptr;
+        p.copy = false;
+        p.blend = blend && sa != 255;
+    }
 
     // Each edge bounds a row's pixels from one side: w + x * step + bias >= 0.
     Edge& e0 = p.e0;
@@ -459,85 +499,65 @@ void Rows(Prepared& p, Fn&& fn) {
     }
 }
 
-// The first x in [x, end] whose owner is above `limit` (hidden) or, with hidden, at or
-// below it (shown); end + 1 when none is.
-int NextChange(const std::uint16_t* owner, int x, int end, std::uint16_t limit, bool hidden) {
-#if defined(__SSE2__)
-    // Owners stay below 0x8000, so the signed comparison is the plain one.
-    const __m128i lim = _mm_set1_epi16(static_cast<short>(limit));
-    for (; x + 8 <= end + 1; x += 8) {
-        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(owner + x));
-        int mask = _mm_movemask_epi8(_mm_cmpgt_epi16(o, lim));
-        if (hidden) mask = ~mask & 0xFFFF;
-        if (mask) return x + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+// Draws a prepared triangle's pixels row by row: rows in order, and on a row runs from left
+// to right (the colour numerators follow them).
+class Painter {
+public:
+    Painter(Prepared& p, const Target& target) : p_(p), target_(target) {
+        thread_local std::vector<std::uint32_t> gathered, shades;
+        if (static_cast<int>(gathered.size()) < p.box.w) gathered.resize(static_cast<size_t>(p.box.w));
+        if (!p.uniform && static_cast<int>(shades.size()) < p.box.w) shades.resize(static_cast<size_t>(p.box.w));
+        gathered_ = gathered.data();
+        shades_ = shades.data();
     }
-#endif
-    for (; x <= end; ++x)
-        if ((owner[x] > limit) != hidden) return x;
-    return end + 1;
-}
-
-void Rasterize(Prepared p, const Target& target, const Batch::Owners* owners, std::uint32_t self) {
-    const Texels* texels = p.texels;
-    const bool uniform = p.uniform, copy = p.copy, blend = p.blend;
-    const PixelRect box = p.box;
-    Dda &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
-    int at = 0;  // the column the colour numerators are at
-    auto moveTo = [&](int x) {
-        const int k = x - at;
-        at = x;
-        if (!uniform) cr.Move(k), cg.Move(k), cb.Move(k), ca.Move(k);
-    };
-    thread_local std::vector<std::uint32_t> gathered;
-    thread_local std::vector<std::uint32_t> shades;
-    if (static_cast<int>(gathered.size()) < box.w) gathered.resize(static_cast<size_t>(box.w));
-    if (!uniform && static_cast<int>(shades.size()) < box.w) shades.resize(static_cast<size_t>(box.w));
-
-    auto span = [&](int y, int lo, int hi) {
-        moveTo(lo);
+    // Pixels lo..hi of row y, relative to the box.
+    void Run(int y, int lo, int hi) {
+        Prepared& p = p_;
+        if (!p.uniform) {
+            for (; lastY_ < y; ++lastY_) p.cr.StepY(), p.cg.StepY(), p.cb.StepY(), p.ca.StepY();
+            const int k = lo - at_;
+            p.cr.Move(k), p.cg.Move(k), p.cb.Move(k), p.ca.Move(k);
+        }
+        at_ = lo;
         const int n = hi - lo + 1;
-        std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(box.y + y) * target.pitch + box.x + lo;
-        if (!uniform) {
-            Dda r = cr, g = cg, b = cb, a = ca;
+        std::uint32_t* out = target_.pixels + static_cast<std::ptrdiff_t>(p.box.y + y) * target_.pitch + p.box.x + lo;
+        if (!p.uniform) {
+            Dda r = p.cr, g = p.cg, b = p.cb, a = p.ca;
             for (int i = 0; i < n; ++i) {
-                shades[i] = Pack(static_cast<std::uint32_t>(a.q), static_cast<std::uint32_t>(r.q),
-                                 static_cast<std::uint32_t>(g.q), static_cast<std::uint32_t>(b.q));
+                shades_[i] = Pack(static_cast<std::uint32_t>(a.q), static_cast<std::uint32_t>(r.q),
+                                  static_cast<std::uint32_t>(g.q), static_cast<std::uint32_t>(b.q));
                 r.StepX(), g.StepX(), b.StepX(), a.StepX();
             }
         }
-        if (!texels) {
-            if (blend) {  // a rectangle's colour over the pixels (triangles: left to SDL)
+        if (!p.texels) {
+            if (p.blend) {  // a rectangle's colour over the pixels (triangles: left to SDL)
                 BlendFill(out, n, p.shade);
-            } else if (uniform) {
+            } else if (p.uniform) {
                 std::fill(out, out + n, p.shade);
             } else {
-                std::copy(shades.data(), shades.data() + n, out);
+                std::copy(shades_, shades_ + n, out);
             }
             return;
         }
-        const int tw = texels->width;
-        std::uint32_t* to = copy ? out : gathered.data();
-        Gather(texels->pixels, tw, p.tx, p.ty, y, lo, n, to);
-        if (!copy) Span(out, gathered.data(), n, p.shade, uniform ? nullptr : shades.data(), blend);
-    };
-    int lastY = 0;
-    Rows(p, [&](int y, int lo, int hi) {
-        if (!uniform)
-            for (; lastY < y; ++lastY) cr.StepY(), cg.StepY(), cb.StepY(), ca.StepY();
-        if (lo > hi) return;
-        if (!owners || owners->rowLast[box.y + y] <= self + 1) {
-            span(y, lo, hi);
-            return;
-        }
-        // Only the pixels that no later replacing item draws.
-        const std::uint16_t* owner = owners->pixels + static_cast<std::ptrdiff_t>(box.y + y) * owners->pitch + box.x;
-        const auto limit = static_cast<std::uint16_t>(self + 1);
-        for (int x = lo; x <= hi;) {
-            const int shown = NextChange(owner, x, hi, limit, true);
-            if (shown > hi) break;
-            x = NextChange(owner, shown, hi, limit, false);
-            span(y, shown, x - 1);
-        }
+        std::uint32_t* to = p.copy ? out : gathered_;
+        Gather(p.texels->pixels, p.texels->width, p.tx, p.ty, y, lo, n, to);
+        if (!p.copy) Span(out, gathered_, n, p.shade, p.uniform ? nullptr : shades_, p.blend);
+    }
+
+private:
+    Prepared& p_;
+    const Target& target_;
+    std::uint32_t* gathered_ = nullptr;
+    std::uint32_t* shades_ = nullptr;
+    int at_ = 0;     // the column the colour numerators are at
+    int lastY_ = 0;  // the row they are at
+};
+
+void Rasterize(Prepared p, const Target& target) {
+    Painter painter(p, target);
+    Prepared edges = p;
+    Rows(edges, [&](int y, int lo, int hi) {
+        if (lo <= hi) painter.Run(y, lo, hi);
     });
 }
 
@@ -551,9 +571,12 @@ bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const 
         case Prep::Nothing: return true;
         case Prep::Draw: break;
     }
-    Rasterize(p, target, nullptr, 0);
+    Rasterize(p, target);
     return true;
 }
+
+// Items kept at most before a flush.
+constexpr size_t kMaxItems = 0x7FFF;
 
 bool Batch::Add(const Target& target, const Texels* texels, bool blend, const RenderVertex& a, const RenderVertex& b,
                 const RenderVertex& c) {
@@ -589,62 +612,61 @@ Batch::~Batch() = default;
 void Batch::Flush(const Target& target) {
     if (items_.empty()) return;
     const size_t n = items_.size();
-    // Which later triangles replace pixels, by box: the union of the boxes of replacing
-    // triangles after each one.
-    std::vector<PixelRect> laterWriters(n + 1);
-    bool anyWriter = false;
+    // Back to front: each item's pixels less those that later replacing items draw, which
+    // each replacing item then adds to the covered runs of its rows.
+    if (covered_.size() < static_cast<size_t>(target.height)) covered_.resize(static_cast<size_t>(target.height));
+    pieces_.clear();
+    ranges_.assign(n, {0, 0});
+    std::vector<Piece>& mine = mine_;
     for (size_t j = n; j-- > 0;) {
-        laterWriters[j] = laterWriters[j + 1];
-        if (j + 1 < n && items_[j + 1]->Writes()) {
-            const PixelRect& r = items_[j + 1]->box;
-            PixelRect& u = laterWriters[j];
-            if (u.Empty()) {
-                u = r;
-            } else {
-                const int x0 = std::min(u.x, r.x), y0 = std::min(u.y, r.y);
-                const int x1 = std::max(u.x + u.w, r.x + r.w), y1 = std::max(u.y + u.h, r.y + r.h);
-                u = {x0, y0, x1 - x0, y1 - y0};
+        Prepared edges = *items_[j];
+        const bool writes = edges.Writes();
+        const int bx = edges.box.x, by = edges.box.y;
+        mine.clear();
+        Rows(edges, [&](int y, int lo, int hi) {
+            if (lo > hi) return;
+            std::vector<Run>& row = covered_[static_cast<size_t>(by + y)];
+            const int a = bx + lo, b = bx + hi;
+            // The shown parts: between the covered runs that overlap a..b.
+            size_t k = 0;
+            while (k < row.size() && row[k].b < a) ++k;
+            const size_t first = k;
+            int x = a;
+            for (; k < row.size() && row[k].a <= b; ++k) {
+                if (row[k].a > x) mine.push_back({y, x - bx, row[k].a - 1 - bx});
+                x = std::max(x, row[k].b + 1);
             }
-            anyWriter = true;
-        }
+            if (x <= b) mine.push_back({y, x - bx, hi});
+            if (!writes) return;
+            // a..b joins the runs it overlaps or touches.
+            if (row.empty()) coveredRows_.push_back(by + y);
+            size_t from = first;
+            if (from > 0 && row[from - 1].b + 1 >= a) --from;
+            size_t to = from;
+            Run joined{a, b};
+            while (to < row.size() && row[to].a <= b + 1) {
+                joined.a = std::min(joined.a, row[to].a);
+                joined.b = std::max(joined.b, row[to].b);
+                ++to;
+            }
+            if (from == to) {
+                row.insert(row.begin() + static_cast<std::ptrdiff_t>(from), joined);
+            } else {
+                row[from] = joined;
+                row.erase(row.begin() + static_cast<std::ptrdiff_t>(from + 1), row.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+        });
+        ranges_[j] = {pieces_.size(), mine.size()};
+        pieces_.insert(pieces_.end(), mine.begin(), mine.end());
     }
-    if (anyWriter) {
-        // Each pixel's last replacing item, written in order.
-        const size_t W = static_cast<size_t>(target.width), H = static_cast<size_t>(target.height);
-        if (owner_.size() != W * H) {
-            owner_.assign(W * H, 0);
-            rowLast_.assign(H, 0);
-            rowLo_.assign(H, target.width);
-            rowHi_.assign(H, -1);
-        }
-        for (size_t j = 0; j < n; ++j) {
-            if (!items_[j]->Writes()) continue;
-            Prepared p = *items_[j];
-            const auto item = static_cast<std::uint16_t>(j + 1);
-            Rows(p, [&](int y, int lo, int hi) {
-                if (lo > hi) return;
-                const auto row = static_cast<size_t>(p.box.y + y);
-                const int a = p.box.x + lo, b = p.box.x + hi;
-                std::fill(owner_.data() + row * W + a, owner_.data() + row * W + b + 1, item);
-                rowLast_[row] = item;
-                rowLo_[row] = std::min(rowLo_[row], a);
-                rowHi_[row] = std::max(rowHi_[row], b);
-            });
-        }
-        const Owners owners{owner_.data(), rowLast_.data(), target.width};
-        for (size_t j = 0; j < n; ++j) {
-            const bool hidden = !laterWriters[j].Intersect(items_[j]->box).Empty();
-            Rasterize(*items_[j], target, hidden ? &owners : nullptr, static_cast<std::uint32_t>(j));
-        }
-        for (size_t y = 0; y < H; ++y) {
-            if (rowHi_[y] < rowLo_[y]) continue;
-            std::fill(owner_.data() + y * W + rowLo_[y], owner_.data() + y * W + rowHi_[y] + 1, 0);
-            rowLast_[y] = 0;
-            rowLo_[y] = target.width;
-            rowHi_[y] = -1;
-        }
-    } else {
-        for (size_t j = 0; j < n; ++j) Rasterize(*items_[j], target, nullptr, 0);
+    for (int y : coveredRows_) covered_[static_cast<size_t>(y)].clear();
+    coveredRows_.clear();
+    // Front to back order of drawing: first to last.
+    for (size_t j = 0; j < n; ++j) {
+        const auto [at, count] = ranges_[j];
+        if (count == 0) continue;
+        Painter painter(*items_[j], target);
+        for (size_t i = at; i < at + count; ++i) painter.Run(pieces_[i].y, pieces_[i].lo, pieces_[i].hi);
     }
     items_.clear();
 }

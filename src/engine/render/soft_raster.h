@@ -6,6 +6,7 @@
 // the renderer to give them to SDL. No SDL types in this header.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/render/renderer.h"
@@ -22,7 +23,12 @@ struct Target {
 struct Texels {
     const std::uint32_t* pixels = nullptr;  // width x height, rows top to bottom
     int width = 0, height = 0;
+    // Optional (see EqualRuns): a triangle over texels of one colour is then drawn as a fill.
+    const std::uint16_t* runs = nullptr;
 };
+
+// Per texel, how many texels from it rightwards along its row have its value (at most 65535).
+std::vector<std::uint16_t> EqualRuns(const Texels& texels);
 
 // One triangle, blended over what is there (blend) or replacing it. False (nothing drawn)
 // for the cases drawn here otherwise than SDL draws them: untextured blending, texture
@@ -47,18 +53,21 @@ public:
     void Flush(const Target& target);
     bool empty() const { return items_.empty(); }
 
-    // Which replacing item drew a pixel last, per pixel of the target: 1 + its index, 0 none.
-    struct Owners {
-        const std::uint16_t* pixels;
-        const std::uint16_t* rowLast;  // per row, the largest of them
-        int pitch;
+    // A run of pixels on one row: y and x relative to the item's box, lo..hi inclusive.
+    struct Piece {
+        std::int32_t y, lo, hi;
     };
 
 private:
-    static constexpr size_t kMaxItems = 0x7FFF;
+    // Columns a..b (inclusive) of one row.
+    struct Run {
+        int a, b;
+    };
     std::vector<std::unique_ptr<Prepared>> items_;
-    std::vector<std::uint16_t> owner_, rowLast_;
-    std::vector<int> rowLo_, rowHi_;  // the columns of owner_ written on each row
+    std::vector<std::vector<Run>> covered_;  // per target row: what later replacing items draw
+    std::vector<int> coveredRows_;           // the rows with something in covered_
+    std::vector<Piece> pieces_, mine_;       // every item's shown pixels; one item's
+    std::vector<std::pair<size_t, size_t>> ranges_;  // per item, where its pieces are in pieces_
 };
 
 // Whether SDL may draw two consecutive triangles as one rectangle copy or fill (its software
