@@ -122,12 +122,36 @@ Rect IntersectRect(const Rect& a, const Rect& b) {
 
 void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, size_t batch) {
     if (!o.activeInHierarchy() || o.IsDestroying()) return;
-    if (auto* canvas = o.GetComponent<Canvas>();
-        canvas && canvas->enabled() && (canvas->overrideSorting || !o.parent())) {
+    // One pass over the components, sorted by role; the first canvas, mask and rect mask count.
+    const Canvas* canvas = nullptr;
+    const Mask* mask = nullptr;
+    const RectMask2D* rm = nullptr;
+    thread_local std::vector<const CanvasGroup*> groups;
+    thread_local std::vector<Graphic*> graphics;
+    groups.clear();
+    graphics.clear();
+    for (const auto& c : o.components()) {
+        if (c->IsDestroyed()) continue;
+        switch (c->drawRole()) {
+            case DrawRole::None: break;
+            case DrawRole::Graphic: graphics.push_back(static_cast<Graphic*>(c.get())); break;
+            case DrawRole::CanvasGroup: groups.push_back(static_cast<const CanvasGroup*>(c.get())); break;
+            case DrawRole::Canvas:
+                if (!canvas) canvas = static_cast<const Canvas*>(c.get());
+                break;
+            case DrawRole::Mask:
+                if (!mask) mask = static_cast<const Mask*>(c.get());
+                break;
+            case DrawRole::RectMask2D:
+                if (!rm) rm = static_cast<const RectMask2D*>(c.get());
+                break;
+        }
+    }
+    if (canvas && canvas->enabled() && (canvas->overrideSorting || !o.parent())) {
         batches.push_back({canvas->sortingOrder, {}});
         batch = batches.size() - 1;
     }
-    for (auto* g : o.GetComponents<CanvasGroup>()) {
+    for (const CanvasGroup* g : groups) {
         if (!g->enabled()) continue;
         if (g->ignoreParentGroups) {
             st.alpha = g->alpha;
@@ -137,9 +161,8 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
             st.blocks = st.blocks && g->blocksRaycasts;
         }
     }
-    const Mask* mask = o.GetComponent<Mask>();
     if (mask && !mask->enabled()) mask = nullptr;
-    for (auto* g : o.GetComponents<Graphic>()) {
+    for (Graphic* g : graphics) {
         if (!g->enabled() || g->IsDestroying()) continue;
         DrawItem item;
         item.graphic = g;
@@ -150,7 +173,6 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
         item.maskHidden = mask && !mask->showMaskGraphic;
         batches[batch].items.push_back(item);
     }
-    const RectMask2D* rm = o.GetComponent<RectMask2D>();
     if (mask || (rm && rm->enabled())) {
         Rect r = ScreenBounds(o);
         st.clip = st.clipped ? IntersectRect(st.clip, r) : r;

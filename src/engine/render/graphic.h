@@ -62,6 +62,7 @@ public:
     virtual bool IsRaycastLocationValid(Vector2 screenPoint) const;
 
     void LoadFields(const Fields& fields) override;
+    DrawRole drawRole() const final { return DrawRole::Graphic; }
 
 private:
     Color color_ = Color::white();
@@ -78,6 +79,7 @@ public:
     bool ignoreParentGroups = false;
 
     void LoadFields(const Fields& fields) override;
+    DrawRole drawRole() const final { return DrawRole::CanvasGroup; }
 
     // The product of the alphas of the groups over this object (up to one that ignores its parents).
     static float AlphaOf(const SceneObject& object);
@@ -93,6 +95,7 @@ public:
     bool overrideSorting = false;
 
     void LoadFields(const Fields& fields) override;
+    DrawRole drawRole() const final { return DrawRole::Canvas; }
 };
 
 // Clips its children to its rectangle (a rotated mask clips by its bounding box). Mask also
@@ -101,11 +104,13 @@ class Mask : public Component {
 public:
     bool showMaskGraphic = true;
     void LoadFields(const Fields& fields) override;
+    DrawRole drawRole() const final { return DrawRole::Mask; }
 };
 
 class RectMask2D : public Component {
 public:
     void LoadFields(const Fields& fields) override;
+    DrawRole drawRole() const final { return DrawRole::RectMask2D; }
 };
 
 // One graphic in draw order with what the objects above it say.

@@ -99,10 +99,9 @@ void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCo
         if (pixelScale <= 0) continue;
         mesh.Clear();
         g.PopulateMesh(mesh, pixelScale);
-        for (auto* mod : g.gameObject().GetComponents<IMeshModifier>()) {
-            auto* comp = dynamic_cast<Component*>(mod);
-            if (comp && !comp->enabled()) continue;
-            mod->ModifyMesh(mesh);
+        for (const auto& comp : g.gameObject().components()) {
+            if (comp->IsDestroyed() || !comp->enabled()) continue;
+            if (IMeshModifier* mod = comp->AsMeshModifier()) mod->ModifyMesh(mesh);
         }
         if (mesh.vertices.empty()) continue;
         const Texture2D* texture = g.mainTexture();

@@ -87,42 +87,67 @@ struct Dda {
     }
 };
 
-// One edge's bound on a row's pixels (v + x * step >= 0), followed from row to row by moving
-// it a pixel at a time, within the box's columns [0, w).
+// floor(a / b) for b > 0.
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+
+// One edge's bound on a row's pixels (v + x * step >= 0), within the box's columns [0, w):
+// the first column inside (step > 0) or the last (step < 0), kept as a quotient and a
+// remainder that move by fixed amounts from row to row, so each row costs a few additions.
 struct Edge {
-    std::int64_t v = 0, step = 0, rowStep = 0;
-    int lo = 0, hi = 0;  // the edge allows lo..hi (lo > hi: nothing)
-    bool In(int x) const { return v + x * step >= 0; }
-    void Fit(int w) {
-        if (step > 0) {
-            while (lo > 0 && In(lo - 1)) --lo;
-            while (lo < w && !In(lo)) ++lo;
-        } else if (step < 0) {
-            while (hi < w - 1 && In(hi + 1)) ++hi;
-            while (hi >= 0 && !In(hi)) --hi;
-        } else {
-            lo = v >= 0 ? 0 : w;
+    std::int64_t q = 0, r = 0, d = 1;  // the bound, and what is left over (0 <= r < d = |step|)
+    std::int64_t a = 0, b = 0;         // a row's move of the numerator: a * d + b, 0 <= b < d
+    std::int64_t v = 0, rowStep = 0;   // a flat edge's value
+    int sign = 0;                      // of step
+    int lo = 0, hi = 0;                // the edge allows lo..hi (lo > hi: nothing)
+    void Start(std::int64_t value, std::int64_t step, std::int64_t row, int w) {
+        sign = step > 0 ? 1 : step < 0 ? -1 : 0;
+        v = value, rowStep = row;
+        if (sign > 0) {
+            // x >= ceil(-v / step): q = ceil(t / d), t = q d - r, with t = -v moving by -row.
+            d = step;
+            const std::int64_t t = -value;
+            q = -FloorDiv(-t, d);
+            r = q * d - t;
+            a = FloorDiv(-row, d);
+            b = -row - a * d;
+        } else if (sign < 0) {
+            // x <= floor(v / -step): q = floor(v / d), v = q d + r, v moving by row.
+            d = -step;
+            q = FloorDiv(value, d);
+            r = value - q * d;
+            a = FloorDiv(row, d);
+            b = row - a * d;
         }
-    }
-    void Start(std::int64_t value, std::int64_t s, std::int64_t r, int w) {
-        v = value, step = s, rowStep = r;
-        lo = 0, hi = w - 1;
-        if (step > 0) {
-            // The first x inside, by division once; then followed.
-            const std::int64_t first = v >= 0 ? 0 : (-v + step - 1) / step;
-            lo = static_cast<int>(std::min<std::int64_t>(first, w));
-        } else if (step < 0) {
-            const std::int64_t last = v < 0 ? -1 : v / -step;
-            hi = static_cast<int>(std::min<std::int64_t>(last, w - 1));
-        }
-        Fit(w);
+        Bound(w);
     }
     void NextRow(int w) {
-        v += rowStep;
-        Fit(w);
+        if (sign > 0) {
+            q += a;
+            r -= b;
+            if (r < 0) r += d, ++q;
+        } else if (sign < 0) {
+            q += a;
+            r += b;
+            if (r >= d) r -= d, ++q;
+        } else {
+            v += rowStep;
+        }
+        Bound(w);
+    }
+    void Bound(int w) {
+        lo = 0, hi = w - 1;
+        if (sign > 0)
+            lo = static_cast<int>(std::clamp<std::int64_t>(q, 0, w));
+        else if (sign < 0)
+            hi = static_cast<int>(std::clamp<std::int64_t>(q, -1, w - 1));
+        else if (v < 0)
+            lo = w;
     }
 };
-
 
 // Texels modulated by a colour (per span, or per pixel when the corners differ) and then
 // either blended over the destination as SDL's blended copy does it or put in its place.
@@ -205,6 +230,7 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
 struct Texel {
     std::int64_t n = 0, stepX = 0, stepY = 0;
     int d = 1;
+    double rcp = 1;  // 1 / d, rounded
     std::int64_t At(std::int64_t row, int x) const { return n + row * stepY + x * stepX; }
 };
 
@@ -246,7 +272,7 @@ void BlendFill(std::uint32_t* out, int n, std::uint32_t color) {
 // makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
 void Gather(const std::uint32_t* tex, int tw, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n,
             std::uint32_t* to) {
-    const double rcp = 1.0 / tx.d;
+    const double rcp = tx.rcp;
     const double nx = static_cast<double>(tx.At(row, x)) + 0.5, sx = static_cast<double>(tx.stepX);
     const double ny = static_cast<double>(ty.At(row, x)) + 0.5, sy = static_cast<double>(ty.stepX);
     int i = 0;
@@ -474,6 +500,7 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
     if (texels) {
         p.tx = {w0Row * s20x + w1Row * s21x + s2xArea, step0 * s20x + step1 * s21x, row0 * s20x + row1 * s21x, d};
         p.ty = {w0Row * s20y + w1Row * s21y + s2yArea, step0 * s20y + step1 * s21y, row0 * s20y + row1 * s21y, d};
+        p.tx.rcp = p.ty.rcp = 1.0 / d;
     }
     if (!uniform) {
         auto start = [&](Dda& c, std::int64_t a, std::int64_t b, std::int64_t cc) {
@@ -617,29 +644,35 @@ void Batch::Flush(const Target& target) {
     if (covered_.size() < static_cast<size_t>(target.height)) covered_.resize(static_cast<size_t>(target.height));
     pieces_.clear();
     ranges_.assign(n, {0, 0});
-    std::vector<Piece>& mine = mine_;
     for (size_t j = n; j-- > 0;) {
         Prepared edges = *items_[j];
         const bool writes = edges.Writes();
         const int bx = edges.box.x, by = edges.box.y;
-        mine.clear();
+        const size_t at = pieces_.size();
         Rows(edges, [&](int y, int lo, int hi) {
             if (lo > hi) return;
             std::vector<Run>& row = covered_[static_cast<size_t>(by + y)];
             const int a = bx + lo, b = bx + hi;
+            if (row.empty()) {  // nothing later on this row
+                pieces_.push_back({y, lo, hi});
+                if (writes) {
+                    row.push_back({a, b});
+                    coveredRows_.push_back(by + y);
+                }
+                return;
+            }
             // The shown parts: between the covered runs that overlap a..b.
             size_t k = 0;
             while (k < row.size() && row[k].b < a) ++k;
             const size_t first = k;
             int x = a;
             for (; k < row.size() && row[k].a <= b; ++k) {
-                if (row[k].a > x) mine.push_back({y, x - bx, row[k].a - 1 - bx});
+                if (row[k].a > x) pieces_.push_back({y, x - bx, row[k].a - 1 - bx});
                 x = std::max(x, row[k].b + 1);
             }
-            if (x <= b) mine.push_back({y, x - bx, hi});
+            if (x <= b) pieces_.push_back({y, x - bx, hi});
             if (!writes) return;
             // a..b joins the runs it overlaps or touches.
-            if (row.empty()) coveredRows_.push_back(by + y);
             size_t from = first;
             if (from > 0 && row[from - 1].b + 1 >= a) --from;
             size_t to = from;
@@ -656,8 +689,7 @@ void Batch::Flush(const Target& target) {
                 row.erase(row.begin() + static_cast<std::ptrdiff_t>(from + 1), row.begin() + static_cast<std::ptrdiff_t>(to));
             }
         });
-        ranges_[j] = {pieces_.size(), mine.size()};
-        pieces_.insert(pieces_.end(), mine.begin(), mine.end());
+        ranges_[j] = {at, pieces_.size() - at};
     }
     for (int y : coveredRows_) covered_[static_cast<size_t>(y)].clear();
     coveredRows_.clear();

@@ -66,7 +66,7 @@ private:
     std::vector<std::unique_ptr<Prepared>> items_;
     std::vector<std::vector<Run>> covered_;  // per target row: what later replacing items draw
     std::vector<int> coveredRows_;           // the rows with something in covered_
-    std::vector<Piece> pieces_, mine_;       // every item's shown pixels; one item's
+    std::vector<Piece> pieces_;              // every item's shown pixels
     std::vector<std::pair<size_t, size_t>> ranges_;  // per item, where its pieces are in pieces_
 };
 

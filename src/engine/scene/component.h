@@ -14,6 +14,10 @@ class SceneObject;
 class RectTransform;
 class Scene;
 class Fields;
+class IMeshModifier;
+
+// What the drawing pass looks for on every object, each frame: told without a cast.
+enum class DrawRole : unsigned char { None, Graphic, CanvasGroup, Canvas, Mask, RectMask2D };
 
 class Component : public Object {
 public:
@@ -30,6 +34,13 @@ public:
     bool isActiveAndEnabled() const;
     // Marked by Destroy; removed at the end of the frame.
     bool IsDestroying() const { return destroying_; }
+    // OnDestroy has run (it awaits removal).
+    bool IsDestroyed() const { return destroyed_; }
+
+    // The mesh effect this component is, if it is one: asked for every graphic drawn, so
+    // without a cast.
+    virtual IMeshModifier* AsMeshModifier() { return nullptr; }
+    virtual DrawRole drawRole() const { return DrawRole::None; }
 
     // The name it was registered under (empty for components added by C++ type only).
     const std::string& typeName() const { return typeName_; }

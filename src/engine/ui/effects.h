@@ -12,6 +12,7 @@ public:
 
     void ModifyMesh(Mesh& mesh) override;
     void LoadFields(const Fields& fields) override;
+    IMeshModifier* AsMeshModifier() override { return this; }
 
 protected:
     // Puts a tinted, shifted copy of the current vertices under them.
