@@ -1,7 +1,9 @@
 // Draws a small scene headless, saves it as PNG, reads the PNG back and checks pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +199,27 @@ TEST_F(RenderTest, StaticFrameReusesTexturesAndTextRaster) {
     EXPECT_EQ(text->rasterCount(), 4u);
     draw();
     EXPECT_EQ(text->rasterCount(), 4u);
+}
+
+// Colour channels round half away from zero: the values next to every half-way point, and
+// many others, against lround; out of range and NaN clamp.
+TEST(ColorTest, ChannelsRoundAsLround) {
+    auto expected = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    std::vector<float> values = {-1.0f, 0.0f, 1.0f, 2.0f, 1e-30f};
+    for (int i = 0; i < 256; ++i) {
+        const float half = (i + 0.5f) / 255.0f;
+        float v = half;
+        for (int k = 0; k < 8; ++k) v = std::nextafter(v, 0.0f);
+        for (int k = 0; k < 16; ++k, v = std::nextafter(v, 2.0f)) values.push_back(v);
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> any(0.0f, 1.0f);
+    for (int i = 0; i < 100000; ++i) values.push_back(any(rng));
+    for (float v : values)
+        ASSERT_EQ(ToColor32(Color(v, v, v, v)).r, expected(v)) << v;
+    EXPECT_EQ(ToColor32(Color(std::nanf(""), 0, 0, 0)).r, 0);
 }
 
 TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {

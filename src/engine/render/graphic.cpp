@@ -95,8 +95,12 @@ Rect ScreenBounds(const SceneObject& object) {
 }
 
 Color32 ToColor32(Color c) {
+    // Rounded half away from zero, as lround does, without its call: x + 0.5 is exact in
+    // double for every float x in 0..255. NaN counts as 0.
     auto ch = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        if (!(v > 0.0f)) return std::uint8_t{0};
+        const float x = std::min(v, 1.0f) * 255.0f;
+        return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(x) + 0.5));
     };
     return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
