@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "content_pack.h"
 #include "core/config.h"
@@ -255,6 +257,8 @@ void Frames(benchmark::State& state, const std::function<void(int)>& input = {})
     render.RenderFrame();
     const int64_t drawnBefore = render.FramesDrawn();
     double loopSeconds = 0, drawSeconds = 0;
+    std::vector<double> drawn;  // each frame's, for the median (a shared machine's hiccups skew the mean)
+    drawn.reserve(static_cast<size_t>(state.max_iterations));
     int frame = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -265,10 +269,15 @@ void Frames(benchmark::State& state, const std::function<void(int)>& input = {})
         auto t2 = Clock::now();
         loopSeconds += std::chrono::duration<double>(t1 - t0).count();
         drawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        drawn.push_back(std::chrono::duration<double>(t2 - t1).count());
         ++frame;
     }
     state.counters["update_layout_ms"] = benchmark::Counter(loopSeconds * 1e3 / frame);
     state.counters["draw_ms"] = benchmark::Counter(drawSeconds * 1e3 / frame);
+    if (!drawn.empty()) {
+        std::nth_element(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(drawn.size() / 2), drawn.end());
+        state.counters["draw_median_ms"] = benchmark::Counter(drawn[drawn.size() / 2] * 1e3);
+    }
     state.counters["drawn"] = benchmark::Counter(static_cast<double>(render.FramesDrawn() - drawnBefore));
     // The frame drawn in parts must be the frame drawn whole.
     engine::RendererOptions o;
@@ -333,7 +342,7 @@ BENCHMARK(BM_CardPlay)->Unit(benchmark::kMicrosecond)->Iterations(600);
 // Keeps each screen's drawn frame for the summary after the table.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> drawMs;
+    std::map<std::string, double> drawMs, medianMs;
     double referenceMs = 0;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
@@ -342,6 +351,7 @@ public:
             if (name.rfind("BM_FullScreenCopy", 0) == 0) referenceMs = r.GetAdjustedRealTime() / 1e3;
             auto it = r.counters.find("draw_ms");
             if (it != r.counters.end()) drawMs[name] = it->second.value;
+            if (auto m = r.counters.find("draw_median_ms"); m != r.counters.end()) medianMs[name] = m->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -356,8 +366,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     ClientSlot().reset();
     for (const auto& [name, ms] : reporter.drawMs) {
-        std::printf("%-40s drawn frame %.3f ms: %s the 1.1 ms goal", name.c_str(), ms,
-                    ms < 1.1 ? "under" : "OVER");
+        std::printf("%-40s drawn frame %.3f ms (median %.3f): %s the 1.1 ms goal", name.c_str(), ms,
+                    reporter.medianMs[name], ms < 1.1 ? "under" : "OVER");
         if (reporter.referenceMs > 0) std::printf(", %.2f x a full-screen copy", ms / reporter.referenceMs);
         std::printf("\n");
     }

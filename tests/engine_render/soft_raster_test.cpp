@@ -287,6 +287,64 @@ TEST(SoftRasterTest, TrianglesOverOneColourMatchSdl) {
     }
 }
 
+// Rectangle copies at their size (what SDL blits between surfaces): blended and replacing,
+// modulated or not, targets past the edges and clipped,
+// several in one batch with triangles between them, against SDL drawing the same in turn.
+TEST(SoftRasterTest, CopiesMatchSdlBlits) {
+    if (!SDL_HasMMX()) GTEST_SKIP() << "the copies follow SDL's x86 blits";
+    const Pattern pattern = MakePattern(40, 30);
+    raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), kind(0, 3), pos(-30, kW), size(0, 45);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::uint32_t> ours = Background(), theirs = Background();
+        const PixelRect clip = round % 3 == 0 ? PixelRect{0, 0, kW, kH} : PixelRect{9, 5, 60, 50};
+        raster::Target target{ours.data(), kW, kW, kH, clip};
+        raster::Batch batch;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern.w, pattern.h);
+        SDL_UpdateTexture(t, nullptr, pattern.argb.data(), pattern.w * 4);
+        const SDL_Rect sdlClip{clip.x, clip.y, clip.w, clip.h};
+        SDL_RenderSetClipRect(r, &sdlClip);
+        for (int i = 0; i < 12; ++i) {
+            if (i % 4 == 3) {  // a triangle between the copies
+                std::vector<RenderVertex> v;
+                for (int k = 0; k < 3; ++k) v.push_back(V(pos(rng) + 20.0f, pos(rng) + 20.0f, byte(rng) / 300.0f, byte(rng) / 300.0f));
+                ASSERT_TRUE(batch.Add(target, &texels, true, v[0], v[1], v[2]));
+                SDL_SetTextureColorMod(t, 255, 255, 255);
+                SDL_SetTextureAlphaMod(t, 255);
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                std::vector<SDL_Vertex> sv;
+                for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
+                SDL_RenderGeometry(r, t, sv.data(), 3, nullptr, 0);
+                continue;
+            }
+            const int k = kind(rng);  // plain, colour, alpha, both modulated
+            Color32 mod{255, 255, 255, 255};
+            if (k & 1) mod.r = static_cast<std::uint8_t>(byte(rng)), mod.g = static_cast<std::uint8_t>(byte(rng)), mod.b = static_cast<std::uint8_t>(byte(rng));
+            if (k & 2) mod.a = static_cast<std::uint8_t>(byte(rng));
+            const bool blend = coin(rng);
+            // Within the texture, as the renderer copies (SDL scales a copy whose source it cuts).
+            const int sx = byte(rng) % (pattern.w - 1), sy = byte(rng) % (pattern.h - 1);
+            const PixelRect src{sx, sy, 1 + byte(rng) % (pattern.w - sx), 1 + byte(rng) % (pattern.h - sy)};
+            const int dx = pos(rng), dy = pos(rng);
+            ASSERT_TRUE(batch.AddCopy(target, texels, src, dx, dy, mod, blend));
+            SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+            SDL_SetTextureAlphaMod(t, mod.a);
+            SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            const SDL_Rect from{src.x, src.y, src.w, src.h}, to{dx, dy, src.w, src.h};
+            SDL_RenderCopy(r, t, &from, &to);
+        }
+        batch.Flush(target);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+        EXPECT_EQ(PixelsOff(ours, theirs), 0) << "round " << round;
+    }
+}
+
 // Rectangle fills, replacing and blended, clipped, empty ones included (SDL fills at least a
 // pixel each way), in one batch, against SDL's fills of the same rectangles.
 TEST(SoftRasterTest, RectangleFillsMatchSdl) {

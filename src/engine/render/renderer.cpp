@@ -69,6 +69,8 @@ struct StretchKeyHash {
 struct StretchedTexture {
     SDL_Texture* texture = nullptr;
     int64_t lastUsedFrame = 0;
+    std::vector<std::uint32_t> texels;  // with Impl::ownBlits
+    raster::Texels view;
 };
 // Sizes drawn while a tween scales them are dropped soon; a screen's worth of pixels at most.
 constexpr int64_t kEvictStretchedAfterFrames = 30;
@@ -83,6 +85,9 @@ struct Renderer::Impl {
     // Headless, the surface's pixels are ours: triangles are drawn into them directly, and
     // layers are buffers put in their place while drawn into.
     bool soft = false;
+    // Rectangle copies drawn into memory by raster::Batch::AddCopy instead of SDL's blits,
+    // whose arithmetic it follows: that of SDL 2.26 on x86.
+    bool ownBlits = false;
     std::vector<std::uint32_t> mainPixels;
     std::vector<std::vector<std::uint32_t>> softLayers;
     // Triangles drawn into memory wait here, so that those covered later are not drawn;
@@ -170,6 +175,9 @@ struct Renderer::Impl {
         surface = SDL_CreateRGBSurfaceWithFormatFrom(mainPixels.data(), width, height, 32, width * 4, format);
         if (!surface) return false;
         soft = format == SDL_PIXELFORMAT_ARGB8888;
+        SDL_version v;
+        SDL_GetVersion(&v);
+        ownBlits = soft && SDL_HasMMX() && v.major == 2 && v.minor == 26;
         renderer = SDL_CreateSoftwareRenderer(surface);
         return renderer != nullptr;
     }
@@ -237,14 +245,14 @@ struct Renderer::Impl {
 
     // A part of a texture stretched once to the size it is drawn at: copied texel for texel
     // from then on, instead of stretched again each frame.
-    SDL_Texture* Stretched(const Texture2D& t, SDL_Texture* source, const SDL_Rect& src, int w, int h) {
-        Settle();
+    StretchedTexture* Stretched(const Texture2D& t, SDL_Texture* source, const SDL_Rect& src, int w, int h) {
         // (Opaque texels stay opaque when stretched: IsOpaque of the source holds for the copy.)
         if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxStretchedPixels) return nullptr;
         StretchKey key{t.id(), t.version(), src.x, src.y, src.w, src.h, w, h};
         auto [it, fresh] = stretched.try_emplace(key);
         it->second.lastUsedFrame = frameNo;
-        if (!fresh) return it->second.texture;
+        if (!fresh) return &it->second;
+        Settle();
         SDL_Texture* out = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!out) {
             stretched.erase(it);
@@ -256,11 +264,20 @@ struct Renderer::Impl {
         SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer, source, &src, nullptr);
         SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+        StretchedTexture& st = it->second;
+        if (ownBlits) {
+            // Its texels kept too, for copies drawn into memory without SDL.
+            st.texels.resize(static_cast<size_t>(w) * h);
+            if (SDL_RenderReadPixels(renderer, nullptr, format, st.texels.data(), w * 4) == 0)
+                st.view = {st.texels.data(), w, h};
+            else
+                st.texels.clear();
+        }
         SDL_SetRenderTarget(renderer, target);
         ApplyClip();
         SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
-        it->second.texture = out;
-        return out;
+        st.texture = out;
+        return &st;
     }
 
     void Evict() {
@@ -658,19 +675,31 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         SDL_Rect dst, src;
         if (quad && AsRectCopy(&vertices[static_cast<size_t>(a)], texture, dst, src)) {
             flush();
-            if (tex) m.Settle();
             const Color32& c = vertices[static_cast<size_t>(a)].color;
             if (tex) {
                 SDL_Texture* from = tex;
                 SDL_Rect* fromRect = &src;
+                const raster::Texels* own = m.ownBlits && cached && !cached->texels.empty() ? &cached->view : nullptr;
+                PixelRect ownRect{src.x, src.y, src.w, src.h};
                 if (src.w != dst.w || src.h != dst.h) {
-                    if (SDL_Texture* stretched = m.Stretched(*texture, tex, src, dst.w, dst.h)) {
-                        from = stretched;
+                    own = nullptr;
+                    if (StretchedTexture* stretched = m.Stretched(*texture, tex, src, dst.w, dst.h)) {
+                        from = stretched->texture;
                         fromRect = nullptr;
+                        if (!stretched->texels.empty()) {
+                            own = &stretched->view;
+                            ownRect = {0, 0, dst.w, dst.h};
+                        }
                     }
                 }
                 // Opaque texels at full alpha replace what is below: no blending needed.
                 const bool replace = c.a == 255 && m.IsOpaque(*texture);
+                if (own && m.batch.AddCopy(m.SoftTarget(), *own, ownRect, dst.x, dst.y, c, !replace)) {
+                    ++m.drawCalls;
+                    i += 6;
+                    continue;
+                }
+                m.Settle();
                 SDL_SetTextureColorMod(from, c.r, c.g, c.b);
                 SDL_SetTextureAlphaMod(from, c.a);
                 if (replace) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);

@@ -377,9 +377,19 @@ bool MayFormRect(const RenderVertex* first, const RenderVertex* second) {
 }
 
 // A triangle set up for drawing: its clipped box, edges and numerators at the box's corner.
+// How a rectangle copy (a surface blit) treats its texels.
+enum class Blit : unsigned char {
+    None,      // not a copy: triangles and fills
+    Replace,   // modulated (255 leaves a channel as it is), put in place
+    Blend,     // SDL's x86 blend of unmodulated texels: each part shifted down apart
+    Modulate,  // modulated, then blended with rounded-down divisions
+};
+
 struct Prepared {
     const Texels* texels = nullptr;
     bool blend = false, uniform = true, copy = false;
+    Blit blit = Blit::None;
+    int srcDx = 0, srcDy = 0;  // a copy's texel for target pixel (x, y): (x + srcDx, y + srcDy)
     std::uint32_t shade = 0;
     PixelRect box;
     Edge e0, e1, e2;
@@ -526,6 +536,52 @@ void Rows(Prepared& p, Fn&& fn) {
     }
 }
 
+// A blit's row, as SDL's surface blits between 32-bit ARGB surfaces work it out.
+void CopySpan(std::uint32_t* out, const std::uint32_t* src, int n, Blit mode, std::uint32_t mod) {
+    const std::uint32_t ma = mod >> 24, mr = (mod >> 16) & 0xFF, mg = (mod >> 8) & 0xFF, mb = mod & 0xFF;
+    switch (mode) {
+        case Blit::None: return;
+        case Blit::Replace:
+            if (mod == 0xFFFFFFFFu) {
+                std::copy(src, src + n, out);
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t t = src[i];
+                out[i] = Pack(Div255((t >> 24) * ma), Div255(((t >> 16) & 0xFF) * mr), Div255(((t >> 8) & 0xFF) * mg),
+                              Div255((t & 0xFF) * mb));
+            }
+            return;
+        case Blit::Blend:
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t t = src[i], a = t >> 24;
+                if (a == 0) continue;
+                if (a == 255) {
+                    out[i] = t;
+                    continue;
+                }
+                const std::uint32_t d = out[i], keep = 255 - a;
+                out[i] = Pack((((t >> 24) * 255) >> 8) + (((d >> 24) * keep) >> 8),
+                              ((((t >> 16) & 0xFF) * a) >> 8) + ((((d >> 16) & 0xFF) * keep) >> 8),
+                              ((((t >> 8) & 0xFF) * a) >> 8) + ((((d >> 8) & 0xFF) * keep) >> 8),
+                              (((t & 0xFF) * a) >> 8) + (((d & 0xFF) * keep) >> 8));
+            }
+            return;
+        case Blit::Modulate:
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t t = src[i], d = out[i];
+                const std::uint32_t a = Div255((t >> 24) * ma);
+                std::uint32_t r = Div255(((t >> 16) & 0xFF) * mr), g = Div255(((t >> 8) & 0xFF) * mg),
+                              b = Div255((t & 0xFF) * mb);
+                if (a < 255) r = Div255(r * a), g = Div255(g * a), b = Div255(b * a);
+                const std::uint32_t keep = 255 - a;
+                out[i] = Pack(a + Div255(keep * (d >> 24)), r + Div255(keep * ((d >> 16) & 0xFF)),
+                              g + Div255(keep * ((d >> 8) & 0xFF)), b + Div255(keep * (d & 0xFF)));
+            }
+            return;
+    }
+}
+
 // Draws a prepared triangle's pixels row by row: rows in order, and on a row runs from left
 // to right (the colour numerators follow them).
 class Painter {
@@ -540,6 +596,14 @@ public:
     // Pixels lo..hi of row y, relative to the box.
     void Run(int y, int lo, int hi) {
         Prepared& p = p_;
+        if (p.blit != Blit::None) {
+            const int n = hi - lo + 1, x = p.box.x + lo, row = p.box.y + y;
+            std::uint32_t* out = target_.pixels + static_cast<std::ptrdiff_t>(row) * target_.pitch + x;
+            const std::uint32_t* src =
+                p.texels->pixels + static_cast<std::ptrdiff_t>(row + p.srcDy) * p.texels->width + x + p.srcDx;
+            CopySpan(out, src, n, p.blit, p.shade);
+            return;
+        }
         if (!p.uniform) {
             for (; lastY_ < y; ++lastY_) p.cr.StepY(), p.cg.StepY(), p.cb.StepY(), p.ca.StepY();
             const int k = lo - at_;
@@ -629,6 +693,34 @@ bool Batch::AddRect(const Target& target, const PixelRect& rect, Color32 color, 
     p->shade = Pack(color.a, color.r, color.g, color.b);
     p->box = box;
     for (Edge* e : {&p->e0, &p->e1, &p->e2}) e->Start(0, 0, 0, box.w);  // every pixel of every row
+    items_.push_back(std::move(p));
+    return true;
+}
+
+bool Batch::AddCopy(const Target& target, const Texels& texels, const PixelRect& src, int dstX, int dstY, Color32 mod,
+                    bool blend) {
+    if (items_.size() + 1 >= kMaxItems) Flush(target);
+    // SDL scales a copy whose source it has to cut to the texture: not drawn here.
+    if (src.Empty() || src.x < 0 || src.y < 0 || src.x + src.w > texels.width || src.y + src.h > texels.height)
+        return false;
+    // Clipped as SDL clips a blit; its size is the source's.
+    int sx = src.x, sy = src.y, w = src.w, h = src.h, dx = dstX, dy = dstY;
+    const PixelRect clip = target.clip.Intersect({0, 0, target.width, target.height});
+    if (int cut = clip.x - dx; cut > 0) w -= cut, dx += cut, sx += cut;
+    if (int cut = dx + w - clip.x - clip.w; cut > 0) w -= cut;
+    if (int cut = clip.y - dy; cut > 0) h -= cut, dy += cut, sy += cut;
+    if (int cut = dy + h - clip.y - clip.h; cut > 0) h -= cut;
+    if (w <= 0 || h <= 0) return true;
+    auto p = std::make_unique<Prepared>();
+    p->texels = &texels;
+    p->shade = Pack(mod.a, mod.r, mod.g, mod.b);
+    const bool plain = p->shade == 0xFFFFFFFFu;
+    p->blit = !blend ? Blit::Replace : plain ? Blit::Blend : Blit::Modulate;
+    p->blend = blend;
+    p->box = {dx, dy, w, h};
+    p->srcDx = sx - dx;
+    p->srcDy = sy - dy;
+    for (Edge* e : {&p->e0, &p->e1, &p->e2}) e->Start(0, 0, 0, w);  // every pixel of every row
     items_.push_back(std::move(p));
     return true;
 }

@@ -50,6 +50,12 @@ public:
              const RenderVertex& c);
     // A rectangle filled with one colour, blended or replacing, clipped, as SDL fills one.
     bool AddRect(const Target& target, const PixelRect& rect, Color32 color, bool blend);
+    // Texels src copied at their size to dstX, dstY, modulated by mod and blended over the
+    // pixels or replacing them, as SDL's surface blit between 32-bit ARGB surfaces does it on
+    // x86 (where nothing modulates, its blend shifts each part down apart). The texels must
+    // stay until Flush. False (nothing kept) when src is empty or not within the texels.
+    bool AddCopy(const Target& target, const Texels& texels, const PixelRect& src, int dstX, int dstY, Color32 mod,
+                 bool blend);
     void Flush(const Target& target);
     bool empty() const { return items_.empty(); }
 
