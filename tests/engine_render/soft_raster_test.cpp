@@ -111,6 +111,8 @@ TEST(SoftRasterTest, TrianglesMatchSdlPixelForPixel) {
         c.v[2].color = {120, 90, 255, 30};
     }
     const PixelRect clip{17, 9, 41, 50};
+    // Plain blended triangles are drawn here where SDL's blits are known (it blits those).
+    const bool x86Blits = SDL_HasMMX();
     int compared = 0;
     for (const bool textured : {true, false})
         for (const bool blend : {true, false})
@@ -124,10 +126,11 @@ TEST(SoftRasterTest, TrianglesMatchSdlPixelForPixel) {
                                 continue;  // shaded once per mode
                             const Pattern* p = textured ? &pattern : nullptr;
                             std::vector<std::uint32_t> ours = Background();
-                            raster::Target target{ours.data(), kW, kW, kH, clipped ? clip : PixelRect{0, 0, kW, kH}};
+                            raster::Target target{ours.data(), kW, kW, kH, clipped ? clip : PixelRect{0, 0, kW, kH},
+                                                  x86Blits};
                             raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
                             if (!raster::DrawTriangle(target, p ? &texels : nullptr, blend, c.v[0], c.v[1], c.v[2])) {
-                                EXPECT_TRUE(!textured && blend) << c.name;  // the one case left to SDL
+                                EXPECT_TRUE(!textured && blend && !x86Blits) << c.name;  // left to SDL
                                 continue;
                             }
                             ++compared;
@@ -299,7 +302,7 @@ TEST(SoftRasterTest, CopiesMatchSdlBlits) {
     for (int round = 0; round < 30; ++round) {
         std::vector<std::uint32_t> ours = Background(), theirs = Background();
         const PixelRect clip = round % 3 == 0 ? PixelRect{0, 0, kW, kH} : PixelRect{9, 5, 60, 50};
-        raster::Target target{ours.data(), kW, kW, kH, clip};
+        raster::Target target{ours.data(), kW, kW, kH, clip, true};
         raster::Batch batch;
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
         SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);

@@ -135,6 +135,7 @@ struct Renderer::Impl {
         t.height = surface->h;
         const PixelRect all{0, 0, surface->w, surface->h};
         t.clip = clips.empty() ? all : clips.back().Intersect(all);
+        t.x86Blits = ownBlits;
         return t;
     }
 

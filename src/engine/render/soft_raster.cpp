@@ -389,6 +389,7 @@ struct Prepared {
     const Texels* texels = nullptr;
     bool blend = false, uniform = true, copy = false;
     Blit blit = Blit::None;
+    bool viaSurface = false;  // a plain blended triangle: its colours blitted as Blit::Blend blits
     int srcDx = 0, srcDy = 0;  // a copy's texel for target pixel (x, y): (x + srcDx, y + srcDy)
     std::uint32_t shade = 0;
     PixelRect box;
@@ -404,7 +405,9 @@ enum class Prep { Draw, Nothing, Unsupported };
 
 Prep Prepare(const Target& target, const Texels* texels, bool blend, const RenderVertex& va, const RenderVertex& vb,
              const RenderVertex& vc, Prepared& p) {
-    if (!texels && blend) return Prep::Unsupported;  // SDL blends those through a surface of its own
+    // SDL blends a plain triangle by filling it into a surface of its own and blitting that.
+    const bool viaSurface = !texels && blend;
+    if (viaSurface && !target.x86Blits) return Prep::Unsupported;
     Point d0, d1, d2;
     if (!ToPoint(va.x, va.y, d0) || !ToPoint(vb.x, vb.y, d1) || !ToPoint(vc.x, vc.y, d2)) return Prep::Unsupported;
     std::int64_t area = Cross(d0, d1, d2.x, d2.y);
@@ -476,6 +479,7 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
     const bool copy = texels && !blend && uniform && c0 == Color32{255, 255, 255, 255};
     p.texels = texels;
     p.blend = blend;
+    p.viaSurface = viaSurface;
     p.uniform = uniform;
     p.copy = copy;
     p.shade = Pack(c0.a, c0.r, c0.g, c0.b);
@@ -589,7 +593,7 @@ public:
     Painter(Prepared& p, const Target& target) : p_(p), target_(target) {
         thread_local std::vector<std::uint32_t> gathered, shades;
         if (static_cast<int>(gathered.size()) < p.box.w) gathered.resize(static_cast<size_t>(p.box.w));
-        if (!p.uniform && static_cast<int>(shades.size()) < p.box.w) shades.resize(static_cast<size_t>(p.box.w));
+        if ((!p.uniform || p.viaSurface) && static_cast<int>(shades.size()) < p.box.w) shades.resize(static_cast<size_t>(p.box.w));
         gathered_ = gathered.data();
         shades_ = shades.data();
     }
@@ -621,7 +625,10 @@ public:
             }
         }
         if (!p.texels) {
-            if (p.blend) {  // a rectangle's colour over the pixels (triangles: left to SDL)
+            if (p.viaSurface) {
+                if (p.uniform) std::fill(shades_, shades_ + n, p.shade);
+                CopySpan(out, shades_, n, Blit::Blend, 0xFFFFFFFFu);
+            } else if (p.blend) {  // a rectangle's colour over the pixels
                 BlendFill(out, n, p.shade);
             } else if (p.uniform) {
                 std::fill(out, out + n, p.shade);
@@ -701,7 +708,7 @@ bool Batch::AddCopy(const Target& target, const Texels& texels, const PixelRect&
                     bool blend) {
     if (items_.size() + 1 >= kMaxItems) Flush(target);
     // SDL scales a copy whose source it has to cut to the texture: not drawn here.
-    if (src.Empty() || src.x < 0 || src.y < 0 || src.x + src.w > texels.width || src.y + src.h > texels.height)
+    if (!target.x86Blits || src.Empty() || src.x < 0 || src.y < 0 || src.x + src.w > texels.width || src.y + src.h > texels.height)
         return false;
     // Clipped as SDL clips a blit; its size is the source's.
     int sx = src.x, sy = src.y, w = src.w, h = src.h, dx = dstX, dy = dstY;

@@ -18,6 +18,9 @@ struct Target {
     std::uint32_t* pixels = nullptr;
     int pitch = 0, width = 0, height = 0;
     PixelRect clip;
+    // SDL's blits blend as they do on x86 (SDL 2.26 with MMX): then copies and plain blended
+    // triangles, which SDL blits, are drawn here too.
+    bool x86Blits = false;
 };
 
 struct Texels {
@@ -31,8 +34,9 @@ struct Texels {
 std::vector<std::uint16_t> EqualRuns(const Texels& texels);
 
 // One triangle, blended over what is there (blend) or replacing it. False (nothing drawn)
-// for the cases drawn here otherwise than SDL draws them: untextured blending, texture
-// coordinates off the texture, coordinates large enough to overflow SDL's arithmetic.
+// for the cases drawn here otherwise than SDL draws them: untextured blending without
+// Target::x86Blits, texture coordinates off the texture, coordinates large enough to
+// overflow SDL's arithmetic.
 bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const RenderVertex& a,
                   const RenderVertex& b, const RenderVertex& c);
 
@@ -53,7 +57,8 @@ public:
     // Texels src copied at their size to dstX, dstY, modulated by mod and blended over the
     // pixels or replacing them, as SDL's surface blit between 32-bit ARGB surfaces does it on
     // x86 (where nothing modulates, its blend shifts each part down apart). The texels must
-    // stay until Flush. False (nothing kept) when src is empty or not within the texels.
+    // stay until Flush. False (nothing kept) without Target::x86Blits, or when src is empty or
+    // not within the texels.
     bool AddCopy(const Target& target, const Texels& texels, const PixelRect& src, int dstX, int dstY, Color32 mod,
                  bool blend);
     void Flush(const Target& target);
