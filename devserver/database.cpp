@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -202,10 +204,15 @@ struct Database::Checkpointer {
         sqlite3_close(db);
     }
 
-    // Called by SQLite after each commit with the number of frames in the log.
+    // Called by SQLite after each commit with the number of frames in the log. A copy is due
+    // once the log has a checkpoint's worth of frames not copied yet: while readers keep the log
+    // from starting over it stays long, and a copy after every commit would sync both files for
+    // the handful of frames that commit added.
     static int OnCommit(void* self, sqlite3*, const char*, int frames) {
-        if (frames >= kFrames) {
-            auto* c = static_cast<Checkpointer*>(self);
+        auto* c = static_cast<Checkpointer*>(self);
+        if (frames < c->logged) c->copied.store(0, std::memory_order_relaxed);  // the log started over
+        c->logged = frames;
+        if (frames - c->copied.load(std::memory_order_relaxed) >= kFrames) {
             {
                 std::lock_guard lock(c->mutex);
                 c->due = true;
@@ -225,12 +232,16 @@ struct Database::Checkpointer {
             // Beside the writer and the readers. The log starts over from its beginning when a
             // change begins after a complete copy and no reader is still in the log; when readers
             // never are all out of it at once, the log is restarted with changes held back.
-            int frames = 0, copied = 0;
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+            int frames = 0, done = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
             if (frames >= kRestartFrames) {
                 std::lock_guard gate(writeGate);
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                frames = done = 0;
+                if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &frames, &done) != SQLITE_OK)
+                    done = 0;  // the next commit asks again
             }
+            // A failed copy reports -1 frames: nothing counts as copied, so the next commit asks again.
+            copied.store(std::max(done, 0), std::memory_order_relaxed);
             lock.lock();
         }
     }
@@ -240,6 +251,8 @@ struct Database::Checkpointer {
     std::mutex mutex;
     std::condition_variable wake;
     bool due = false, stop = false;
+    std::atomic<int> copied{0};  // frames of the log copied by the last checkpoint
+    int logged = 0;              // frames in the log at the last commit; the writer's alone
     std::thread thread;
 };
 
