@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <random>
@@ -181,6 +182,13 @@ private:
     }
 };
 
+// Says what failed (once per run is enough to know the cause) and returns false.
+bool Say(const char* what, const std::string& why) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) std::fprintf(stderr, "%s: %s\n", what, why.c_str());
+    return false;
+}
+
 // The players' side of the connection: HTTP/1.1 on one kept-alive socket, each request written
 // in one send and each answer read into one buffer that is kept, and padded for the parser,
 // across requests. The library's client reads an answer a few kilobytes a call, grows a new
@@ -199,6 +207,15 @@ public:
         std::string error;      // why there is no answer
         explicit operator bool() const { return error.empty(); }
     };
+
+    // Connects and grows the buffer to `bytes`, touching it so its pages are there.
+    bool Prepare(size_t bytes) {
+        std::string error;
+        if (fd_ < 0 && !Connect(error)) return Say("connect", error);
+        Reserve(bytes);
+        std::memset(buf_.get(), 0, capacity_);
+        return true;
+    }
 
     Answer Get(const std::string& target) { return Send("GET", target, {}); }
     Answer Post(const std::string& target, std::string_view form) { return Send("POST", target, form); }
@@ -356,13 +373,6 @@ struct ClientStats {
     std::vector<double> latenciesMs;  // of the card state changes
 };
 
-// Says what failed (once per run is enough to know the cause) and returns false.
-bool Say(const char* what, const std::string& why) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) std::fprintf(stderr, "%s: %s\n", what, why.c_str());
-    return false;
-}
-
 bool Failed(const char* what, const PlayerConnection::Answer& a) {
     return Say(what, a ? "status " + std::to_string(a.status) + " " + std::string(a.body.substr(0, 200)) : a.error);
 }
@@ -401,6 +411,17 @@ bool ReadChange(simdjson::ondemand::parser& lean, simdjson::dom::parser& dom, st
     } catch (const simdjson::simdjson_error&) {
         return false;
     }
+}
+
+// Both parsers read a whole answer once, so their buffers are grown before the clock starts.
+bool Warm(simdjson::dom::parser& dom, simdjson::ondemand::parser& lean, const std::string& answer) {
+    simdjson::padded_string padded(answer);
+    simdjson::dom::element doc;
+    if (dom.parse(padded).get(doc)) return Say("warming up", "the probe's answer does not parse");
+    auto lazy = lean.iterate(padded);
+    simdjson::ondemand::value item;
+    if (lazy["Item2"].get(item)) return Say("warming up", "the probe's answer has no state");
+    return true;
 }
 
 // One player joins and plays every card of the deck; false on a failed request.
@@ -502,20 +523,30 @@ void BM_CardStateChanges(benchmark::State& state) {
         const int base = TeamPoints(doc["Item2"]["TeamStates"], kTeam);
 
         std::vector<ClientStats> stats(clients);
-        const double cpuAtStart = ProcessCpuSeconds(), serverCpuAtStart = server.CpuSeconds();
-        const auto started = Clock::now();
-        const auto deadline = started + kRoundLimit;
+        // The clients start together, connected, their buffers and parsers grown to an answer
+        // of this run's size by reading the probe's: what a client sets up once is no load of
+        // the server's (with 200 clients, each plays a single deck).
+        std::latch ready(clients), go(1);
+        Clock::time_point started, deadline;
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
                 PlayerConnection client(server.port);
                 simdjson::dom::parser mine;
                 simdjson::ondemand::parser lean;
+                stats[c].failed = !client.Prepare(seed->body.size() * 2) || !Warm(mine, lean, seed->body);
+                ready.count_down();
+                go.wait();
                 const double cpu = ThreadCpuSeconds();
                 for (int p = c; p < kPlayers && !stats[c].failed; p += clients)
                     stats[c].failed = !PlayDeck(client, mine, lean, Guid(round * 100000 + p), stats[c], deadline);
                 stats[c].cpuSeconds = ThreadCpuSeconds() - cpu;
             });
+        ready.wait();
+        const double cpuAtStart = ProcessCpuSeconds(), serverCpuAtStart = server.CpuSeconds();
+        started = Clock::now();
+        deadline = started + kRoundLimit;
+        go.count_down();
         for (auto& t : threads) t.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         if (server.child > 0) {
