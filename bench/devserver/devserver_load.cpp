@@ -415,6 +415,9 @@ bool ReadChange(simdjson::ondemand::parser& lean, simdjson::dom::parser& dom, st
 
 // Both parsers read a whole answer once, so their buffers are grown before the clock starts.
 bool Warm(simdjson::dom::parser& dom, simdjson::ondemand::parser& lean, const std::string& answer) {
+    // Room for the answers to grow a little as players join the team.
+    if (dom.allocate(answer.size() * 2) || lean.allocate(answer.size() * 2))
+        return Say("warming up", "no memory for the parsers");
     simdjson::padded_string padded(answer);
     simdjson::dom::element doc;
     if (dom.parse(padded).get(doc)) return Say("warming up", "the probe's answer does not parse");
