@@ -272,19 +272,32 @@ struct GameService::Shared {
         int64_t version = -1;
         std::shared_ptr<const std::string> text;
     };
+    Roster& RosterEntry(int teamId) {
+        std::lock_guard lock(rostersMutex);
+        return rosters[teamId];  // entries stay where they are while the map grows
+    }
     template <class Build>
     std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, Build&& build) {
-        Roster* roster;
-        {
-            std::lock_guard lock(rostersMutex);
-            roster = &rosters[teamId];  // entries stay where they are while the map grows
-        }
-        std::lock_guard lock(roster->mutex);
-        if (roster->version == version) return roster->text;
+        Roster& roster = RosterEntry(teamId);
+        std::lock_guard lock(roster.mutex);
+        if (roster.version == version) return roster.text;
         auto text = build();
         // A request on an older snapshot than the kept version does not replace it.
-        if (version > roster->version) roster->version = version, roster->text = text;
+        if (version > roster.version) roster.version = version, roster.text = text;
         return text;
+    }
+    // The kept list of that version, or null. Only committed versions are kept, and a roster
+    // change always moves the version, so the writer may use one in the middle of a change.
+    std::shared_ptr<const std::string> KeptRoster(int teamId, int64_t version) {
+        Roster& roster = RosterEntry(teamId);
+        std::lock_guard lock(roster.mutex);
+        return roster.version == version ? roster.text : nullptr;
+    }
+    // Keeps a list read on the writer, once the change it was read in is committed.
+    void KeepRoster(int teamId, int64_t version, std::shared_ptr<const std::string> text) {
+        Roster& roster = RosterEntry(teamId);
+        std::lock_guard lock(roster.mutex);
+        if (version > roster.version) roster.version = version, roster.text = std::move(text);
     }
 
     const std::string path;
@@ -389,12 +402,24 @@ struct TeamProgress {
 
 // Rows an answer reads more than once, kept while the connection sees the same state: dropped
 // when a transaction begins or ends and when the request moves to another connection.
+// A team's own row with its highest level and its sings per level.
+struct TeamRow {
+    int64_t base = 0;
+    std::optional<int64_t> version;  // of its roster
+    int maxLevel = 1;
+    std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
+};
+
 struct Memo {
     std::vector<std::pair<int, TeamProgress>> progress;                         // by team
     std::optional<std::pair<int64_t, std::vector<std::array<int64_t, 3>>>> sings;  // a user's
+    std::vector<std::pair<int, TeamRow>> teams;
+    std::vector<std::pair<int, std::shared_ptr<const std::string>>> rosters;  // by team
     void Clear() {
         progress.clear();
         sings.reset();
+        teams.clear();
+        rosters.clear();
     }
 };
 
@@ -791,30 +816,59 @@ struct GameService::Impl {
             *text += ']';
             return std::shared_ptr<const std::string>(std::move(text));
         };
+        for (const auto& [id, text] : db.memo.rosters)
+            if (id == teamId) return text;
+        std::shared_ptr<const std::string> text;
         // Only a reader's snapshot is committed; the writer may be in the middle of a change.
-        if (version && reader && db.current == reader) return shared.RosterOf(teamId, *version, build);
-        return build();
+        if (version && reader && db.current == reader)
+            text = shared.RosterOf(teamId, *version, build);
+        else if (version && (text = shared.KeptRoster(teamId, *version)))
+            ;
+        else
+            text = build();
+        db.memo.rosters.emplace_back(teamId, text);
+        return text;
     }
 
-    void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
+    const TeamRow& TeamRowOf(int teamId) {
+        for (const auto& [id, row] : db.memo.teams)
+            if (id == teamId) return row;
         // The team's row, its highest level and its sings, in one statement.
         auto& q = db.Query(
             "SELECT (SELECT base_points FROM teams WHERE id=?1), (SELECT roster_version FROM teams WHERE id=?1), "
             "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount "
             "FROM (SELECT 1) LEFT JOIN team_sings s ON s.team_id=?1");
-        q.Bind(1, t.Id);
-        int maxLevel = 1;
-        int64_t base = 0;
-        std::optional<int64_t> version;
-        std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
+        q.Bind(1, teamId);
+        TeamRow row;
         for (bool first = true; q.Step(); first = false) {
             if (first) {
-                if (!q.IsNull(0)) base = q.Int(0);
-                if (!q.IsNull(1)) version = q.Int(1);
-                if (!q.IsNull(2)) maxLevel = std::max(maxLevel, static_cast<int>(q.Int(2)));
+                if (!q.IsNull(0)) row.base = q.Int(0);
+                if (!q.IsNull(1)) row.version = q.Int(1);
+                if (!q.IsNull(2)) row.maxLevel = std::max(row.maxLevel, static_cast<int>(q.Int(2)));
             }
-            if (!q.IsNull(3)) sings.emplace_back(q.Int(3), q.Int(4));
+            if (!q.IsNull(3)) row.sings.emplace_back(q.Int(3), q.Int(4));
         }
+        return db.memo.teams.emplace_back(teamId, std::move(row)).second;
+    }
+
+    // Reads every row the answer of a change shows, while the change's writes are still
+    // underway: the writer has them at hand, where a reader would start from an empty cache.
+    // The answer is then written from these after the change is committed.
+    void ReadChangeAnswerRows(const User& u, const ChallengeDef& ch) {
+        SingsRows(u.id);
+        for (const auto& t : ch.Teams) {
+            Progress(t.Id, t.Id == *u.teamId);
+            const std::optional<int64_t> version = TeamRowOf(t.Id).version;
+            RosterText(t.Id, version);
+        }
+    }
+
+    void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
+        const TeamRow row = TeamRowOf(t.Id);  // a copy: the memo grows while the text is written
+        int maxLevel = row.maxLevel;
+        const int64_t base = row.base;
+        const std::optional<int64_t> version = row.version;
+        const auto& sings = row.sings;
         const auto levels = ch.LevelsInOrder();
         maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
         int levelSings = 0;
@@ -1184,6 +1238,8 @@ struct GameService::Impl {
         json::array events;
         bool levelUp = false;
         std::optional<int64_t> dealt;
+        std::vector<CardRow> deck;  // read once: the changed and the dealt card are in it
+        Memo rows;                  // the rest the answer shows, as the change left them
         Write([&] {  // the checks and the change see no other change between them
             std::tie(u, ch) = RequirePlayer(rawGuid);
             const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
@@ -1266,11 +1322,19 @@ struct GameService::Impl {
                     events.push_back("card_discarded");
                 }
                 dealt = DealOne(u.id, row->positionInHand);
+                // Inside the change, so a failed read takes the change back with it.
+                deck = Cards(u.id);
+                ReadChangeAnswerRows(u, *ch);
+                rows = std::move(db.memo);
             });
         });
+        // The lists read on the writer are of a committed version now.
+        for (const auto& [teamId, row] : rows.teams)
+            for (const auto& [id, text] : rows.rosters)
+                if (id == teamId && row.version) shared.KeepRoster(teamId, *row.version, text);
+        // Nothing is read from here on; the snapshot is there should something still be.
         ReadSnapshot snapshot(*this);
-
-        const auto deck = Cards(u.id);  // read once: the changed and the dealt card are in it
+        db.memo = std::move(rows);
         auto cardText = [&](std::string& out, int64_t id) {
             auto it = std::find_if(deck.begin(), deck.end(), [&](const CardRow& r) { return r.id == id; });
             if (it == deck.end())
