@@ -268,9 +268,19 @@ struct GameService::Shared {
     // A team's members as answers list them, for one roster version. One request builds a new
     // version while the others that need it wait for it, rather than all reading the same rows.
     struct Roster {
-        std::mutex mutex;
+        std::mutex building;  // held by the reader that lists the members
+        std::mutex kept;      // held only to look at or replace the kept list
         int64_t version = -1;
         std::shared_ptr<const std::string> text;
+        std::shared_ptr<const std::string> Kept(int64_t v) {
+            std::lock_guard lock(kept);
+            return version == v ? text : nullptr;
+        }
+        void Keep(int64_t v, std::shared_ptr<const std::string> t) {
+            std::lock_guard lock(kept);
+            // A list from an older snapshot than the kept version does not replace it.
+            if (v > version) version = v, text = std::move(t);
+        }
     };
     Roster& RosterEntry(int teamId) {
         std::lock_guard lock(rostersMutex);
@@ -279,26 +289,38 @@ struct GameService::Shared {
     template <class Build>
     std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, Build&& build) {
         Roster& roster = RosterEntry(teamId);
-        std::lock_guard lock(roster.mutex);
-        if (roster.version == version) return roster.text;
-        auto text = build();
-        // A request on an older snapshot than the kept version does not replace it.
-        if (version > roster.version) roster.version = version, roster.text = text;
+        if (auto text = roster.Kept(version)) return text;
+        std::lock_guard lock(roster.building);
+        if (auto text = roster.Kept(version)) return text;  // built while this one waited
+        std::shared_ptr<const std::string> text = build();
+        roster.Keep(version, text);
         return text;
     }
     // The kept list of that version, or null. Only committed versions are kept, and a roster
-    // change always moves the version, so the writer may use one in the middle of a change.
+    // change always moves the version, so the writer may use one in the middle of a change;
+    // it never waits for a reader that is listing the members.
     std::shared_ptr<const std::string> KeptRoster(int teamId, int64_t version) {
-        Roster& roster = RosterEntry(teamId);
-        std::lock_guard lock(roster.mutex);
-        return roster.version == version ? roster.text : nullptr;
+        return RosterEntry(teamId).Kept(version);
     }
-    // Keeps a list read on the writer, once the change it was read in is committed.
-    void KeepRoster(int teamId, int64_t version, std::shared_ptr<const std::string> text) {
-        Roster& roster = RosterEntry(teamId);
-        std::lock_guard lock(roster.mutex);
-        if (version > roster.version) roster.version = version, roster.text = std::move(text);
+    // On the writer, inside a batch: a kept list, or one an earlier change of the batch built,
+    // or one built now. A change that joins a team moves its version, and the changes after it
+    // would otherwise each list the whole team again while holding the writer.
+    template <class Build>
+    std::shared_ptr<const std::string> WriterRosterOf(int teamId, int64_t version, Build&& build) {
+        if (auto kept = KeptRoster(teamId, version)) return kept;
+        auto& built = batchRosters[teamId];
+        if (built.second && built.first == version) return built.second;
+        built = {version, build()};
+        return built.second;
     }
+    // The lists built in a batch are of committed versions once it commits; one that failed
+    // may have moved a version that a later change gives to another list, so they go then.
+    void EndBatchRosters(bool committed) {
+        if (committed)
+            for (auto& [teamId, built] : batchRosters) RosterEntry(teamId).Keep(built.first, std::move(built.second));
+        batchRosters.clear();
+    }
+    std::map<int, std::pair<int64_t, std::shared_ptr<const std::string>>> batchRosters;  // the writer's
 
     const std::string path;
     FixedJson fixed;  // filled once, before the first request
@@ -356,10 +378,15 @@ struct GameService::Shared {
             }
             lost = !writer.InTransaction();
         }
+        bool failures = lost;
+        for (Change* c : batch) failures |= c->error != nullptr;
+        if (failures) EndBatchRosters(false);  // a change taken back may have moved a version
         try {
             if (lost) throw std::runtime_error("the transaction of the change was rolled back");
             writer.CommitBatch();
+            EndBatchRosters(true);
         } catch (...) {
+            EndBatchRosters(false);
             writer.RollbackBatch();
             const auto failed = std::current_exception();
             for (Change* c : batch)
@@ -822,8 +849,8 @@ struct GameService::Impl {
         // Only a reader's snapshot is committed; the writer may be in the middle of a change.
         if (version && reader && db.current == reader)
             text = shared.RosterOf(teamId, *version, build);
-        else if (version && (text = shared.KeptRoster(teamId, *version)))
-            ;
+        else if (version && db.current == &shared.writer)
+            text = shared.WriterRosterOf(teamId, *version, build);
         else
             text = build();
         db.memo.rosters.emplace_back(teamId, text);
@@ -1328,10 +1355,6 @@ struct GameService::Impl {
                 rows = std::move(db.memo);
             });
         });
-        // The lists read on the writer are of a committed version now.
-        for (const auto& [teamId, row] : rows.teams)
-            for (const auto& [id, text] : rows.rosters)
-                if (id == teamId && row.version) shared.KeepRoster(teamId, *row.version, text);
         // Nothing is read from here on; the snapshot is there should something still be.
         ReadSnapshot snapshot(*this);
         db.memo = std::move(rows);
