@@ -93,6 +93,49 @@ TEST_F(ServerState, EveryAnswerShowsTheLatestMembers) {
     EXPECT_EQ(std::find(names.begin(), names.end(), "Benno"), names.end());
 }
 
+// A card state change reads its answer's rows on the writer and keeps the member lists it
+// builds there: its answer, and the next ones, follow joins, renames and removals too.
+TEST_F(ServerState, AChangeAnswerShowsTheLatestMembers) {
+    const auto ana = Guid(20), ben = Guid(21), cleo = Guid(22);
+    // Ana's hand goes from answer to answer, so no other request lists the members first.
+    json::array cards = Join(ana, "sol").at("User").at("ChallengeState").at("CardStates").as_array();
+    Join(ben, "sol");
+    EXPECT_EQ(Post("users", {{"userIdentityKey", ben}, {"userName", "Ben"}}).status, 200);
+    auto play = [&] {
+        int64_t card = 0;
+        for (const auto& c : cards)
+            if (!card && c.at("State").as_int64() == 1 && c.at("Card").at("QuizTranslation").is_null())
+                card = c.at("Id").as_int64();
+        auto answer = Ok(Post("gamestate/" + ana, {{"cardStateId", std::to_string(card)}, {"newCardState", "3"}}));
+        cards = answer.at("CardStates").as_array();
+        std::vector<std::string> names;
+        for (const auto& u : Team(answer.at("TeamStates"), 32).at("Users").as_array())
+            names.emplace_back(u.at("UserName").as_string());
+        return names;
+    };
+    auto has = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    auto names = play();
+    EXPECT_TRUE(has(names, "Ben"));
+    EXPECT_EQ(play(), names);  // nothing changed: the list kept from the last answer
+    EXPECT_EQ(MemberNames(ana, 32), names);
+    EXPECT_EQ(Post("users", {{"userIdentityKey", ben}, {"userName", "Benno"}}).status, 200);
+    names = play();
+    EXPECT_FALSE(has(names, "Ben"));
+    EXPECT_TRUE(has(names, "Benno"));
+    EXPECT_EQ(play(), names);
+    Join(cleo, "sol");
+    EXPECT_EQ(Post("users", {{"userIdentityKey", cleo}, {"userName", "Cleo"}}).status, 200);
+    EXPECT_TRUE(has(play(), "Cleo"));
+    const auto benId = Ok(Get("gamestate/" + ben)).at("Item2").at("User").at("Id").as_int64();
+    EXPECT_EQ(Post("users/removeuserdata/" + std::to_string(benId), {{"guid", ben}}).status, 200);
+    names = play();
+    EXPECT_FALSE(has(names, "Benno"));
+    EXPECT_TRUE(has(names, "Cleo"));
+    EXPECT_EQ(MemberNames(ana, 32), names);
+}
+
 // The per-team totals are kept by triggers; whatever happens to members and their sings, they
 // must equal the sum over the members.
 TEST_F(ServerState, TeamTotalsEqualTheSumOverTheMembers) {
