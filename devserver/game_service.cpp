@@ -332,18 +332,21 @@ struct GameService::Shared {
     // batch is applied are applied together next, in one transaction: each is a savepoint of
     // it, and all are answered once it has committed. A commit costs about as much for a batch
     // as for one change (the log pages of the team's rows are written once).
+    // Each waiting change is woken once its batch is answered, or when it is first in line
+    // for the next batch, and not whenever any batch ends.
     struct Change {
-        std::function<void()> work;
-        std::exception_ptr error;
+        const std::function<void()>& work;
+        std::exception_ptr error = nullptr;
         bool finished = false;
+        std::condition_variable wake = {};
     };
     void Apply(const std::function<void()>& work) {
-        Change change{work, nullptr, false};
+        Change change{work};
         std::unique_lock lock(changesMutex);
         waiting.push_back(&change);
         while (!change.finished) {
             if (applying) {
-                changesApplied.wait(lock);
+                change.wake.wait(lock);
                 continue;
             }
             applying = true;
@@ -352,9 +355,12 @@ struct GameService::Shared {
             lock.unlock();
             ApplyBatch(batch);
             lock.lock();
-            for (Change* c : batch) c->finished = true;
+            for (Change* c : batch) {
+                c->finished = true;
+                if (c != &change) c->wake.notify_one();
+            }
             applying = false;
-            changesApplied.notify_all();
+            if (!waiting.empty()) waiting.front()->wake.notify_one();
         }
         if (change.error) std::rethrow_exception(change.error);
     }
@@ -394,7 +400,6 @@ struct GameService::Shared {
         }
     }
     std::mutex changesMutex;
-    std::condition_variable changesApplied;
     std::vector<Change*> waiting;
     bool applying = false;
     std::mutex readersMutex;
