@@ -447,9 +447,11 @@ struct Memo {
     std::optional<std::pair<int64_t, std::vector<std::array<int64_t, 3>>>> sings;  // a user's
     std::vector<std::pair<int, TeamRow>> teams;
     std::vector<std::pair<int, std::shared_ptr<const std::string>>> rosters;  // by team
+    std::optional<std::pair<int64_t, std::vector<CardRow>>> deck;               // a user's
     void Clear() {
         progress.clear();
         sings.reset();
+        deck.reset();
         teams.clear();
         rosters.clear();
     }
@@ -616,6 +618,13 @@ struct GameService::Impl {
         q.Bind(1, userId);
         while (q.Step()) rows.push_back(ReadCardRow(q));
         return rows;
+    }
+
+    // The deck as an answer shows it: read with its other rows, or now.
+    const std::vector<CardRow>& DeckOf(int64_t userId) {
+        auto& memo = db.memo.deck;
+        if (!memo || memo->first != userId) memo.emplace(userId, Cards(userId));
+        return memo->second;
     }
 
     std::optional<CardRow> Card(int64_t userId, int64_t cardStateId) {
@@ -886,7 +895,8 @@ struct GameService::Impl {
     // Reads every row the answer of a change shows, while the change's writes are still
     // underway: the writer has them at hand, where a reader would start from an empty cache.
     // The answer is then written from these after the change is committed.
-    void ReadChangeAnswerRows(const User& u, const ChallengeDef& ch) {
+    void ReadAnswerRows(const User& u, const ChallengeDef& ch) {
+        DeckOf(u.id);
         SingsRows(u.id);
         for (const auto& t : ch.Teams) {
             Progress(t.Id, t.Id == *u.teamId);
@@ -1052,7 +1062,7 @@ struct GameService::Impl {
         json_text::Object cs(o["ChallengeState"]);
         cs["Challenge"] += shared.fixed.challenges.at(ch.Id);
         json_text::Int(cs["TeamStateId"], *u.teamId);
-        const auto deck = Cards(u.id);
+        const auto& deck = DeckOf(u.id);
         CardStatesText(cs["CardStates"], deck, u.language);
         json_text::String(cs["JoinedChallengeAtDateTime"], u.joinedAt);
         cs.Close();
@@ -1236,6 +1246,7 @@ struct GameService::Impl {
         const std::string code = Field(req.query, "challengeCode") ? *Field(req.query, "challengeCode") : "";
         const std::string language = Field(req.query, "language") ? *Field(req.query, "language") : "";
         auto user = FindUser(guid);
+        Memo rows;  // of a join, read as a change reads its answer's rows
         if (!code.empty()) {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
@@ -1245,6 +1256,11 @@ struct GameService::Impl {
                     db.Transaction([&] {
                         if (!user) user = CreateUser(guid, language);
                         if (!user->challengeId) Join(*user, *def, language);
+                        const ChallengeDef* joined = content.FindChallenge(*user->challengeId);
+                        if (joined && user->teamId) {
+                            ReadAnswerRows(*user, *joined);
+                            rows = std::move(db.memo);
+                        }
                     });
                 });
             }
@@ -1252,6 +1268,7 @@ struct GameService::Impl {
             Fail(404, "unknown user");
         }
         ReadSnapshot snapshot(*this);
+        db.memo = std::move(rows);
         const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
         if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
         std::string text;
@@ -1270,8 +1287,7 @@ struct GameService::Impl {
         json::array events;
         bool levelUp = false;
         std::optional<int64_t> dealt;
-        std::vector<CardRow> deck;  // read once: the changed and the dealt card are in it
-        Memo rows;                  // the rest the answer shows, as the change left them
+        Memo rows;  // what the answer shows, as the change left it
         Write([&] {  // the checks and the change see no other change between them
             std::tie(u, ch) = RequirePlayer(rawGuid);
             const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
@@ -1355,14 +1371,14 @@ struct GameService::Impl {
                 }
                 dealt = DealOne(u.id, row->positionInHand);
                 // Inside the change, so a failed read takes the change back with it.
-                deck = Cards(u.id);
-                ReadChangeAnswerRows(u, *ch);
+                ReadAnswerRows(u, *ch);
                 rows = std::move(db.memo);
             });
         });
         // Nothing is read from here on; the snapshot is there should something still be.
         ReadSnapshot snapshot(*this);
         db.memo = std::move(rows);
+        const auto& deck = DeckOf(u.id);  // read once: the changed and the dealt card are in it
         auto cardText = [&](std::string& out, int64_t id) {
             auto it = std::find_if(deck.begin(), deck.end(), [&](const CardRow& r) { return r.id == id; });
             if (it == deck.end())
