@@ -166,6 +166,31 @@ END;
     R"sql(
 CREATE INDEX users_roster ON users(team_id, id, user_name, user_motto, avatar);
 )sql",
+    // A team's roster_base is the roster version of its last change other than a member added
+    // after all others (a join), so a list of an older version can be added to, not read again.
+    R"sql(
+ALTER TABLE teams ADD COLUMN roster_base INTEGER NOT NULL DEFAULT 0;
+UPDATE teams SET roster_base=roster_version;
+DROP TRIGGER users_roster_added;
+CREATE TRIGGER users_roster_added AFTER INSERT ON users WHEN NEW.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1,
+    roster_base=CASE WHEN NEW.id>(SELECT COALESCE(MAX(u.id),0) FROM users u WHERE u.team_id=NEW.team_id AND u.id<>NEW.id)
+      THEN roster_base ELSE roster_version+1 END
+    WHERE id=NEW.team_id;
+END;
+DROP TRIGGER users_roster_changed;
+CREATE TRIGGER users_roster_changed AFTER UPDATE OF team_id, user_name, user_motto, avatar ON users BEGIN
+  UPDATE teams SET roster_version=roster_version+1,
+    roster_base=CASE WHEN id=NEW.team_id AND OLD.team_id IS NOT NEW.team_id
+        AND NEW.id>(SELECT COALESCE(MAX(u.id),0) FROM users u WHERE u.team_id=NEW.team_id AND u.id<>NEW.id)
+      THEN roster_base ELSE roster_version+1 END
+    WHERE id IN (OLD.team_id, NEW.team_id);
+END;
+DROP TRIGGER users_roster_removed;
+CREATE TRIGGER users_roster_removed AFTER DELETE ON users WHEN OLD.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1, roster_base=roster_version+1 WHERE id=OLD.team_id;
+END;
+)sql",
 };
 
 }  // namespace
@@ -419,7 +444,9 @@ int Database::Changes() const { return sqlite3_changes(db_); }
 int Database::SchemaVersion() {
     auto& q = Query("PRAGMA user_version");
     q.Step();
-    return static_cast<int>(q.Int(0));
+    const int version = static_cast<int>(q.Int(0));
+    q.Run();  // a statement left mid-way would hold this connection's read at this state
+    return version;
 }
 
 void Database::Migrate() {

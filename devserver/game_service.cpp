@@ -223,6 +223,17 @@ bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>
     return true;
 }
 
+// A team's member list as answers show it, for one version of the team's roster.
+struct RosterList {
+    int64_t version = -1;
+    std::shared_ptr<const std::string> text;
+    int64_t lastId = 0;  // the highest member id in it
+    // Whether the list of `version` is this one with members added after the last: no roster
+    // change since this version was other than such an addition (base is the version of the
+    // last that was).
+    bool GrowsTo(int64_t v, int64_t base) const { return text && version >= base && version < v; }
+};
+
 // Answer pieces that depend on the content only, serialised once.
 struct FixedJson {
     struct Card {
@@ -267,60 +278,64 @@ struct GameService::Shared {
 
     // A team's members as answers list them, for one roster version. One request builds a new
     // version while the others that need it wait for it, rather than all reading the same rows.
+    // A version whose changes since a known list only added members after its last one is
+    // built from that list and the new members (a join of a big team does not list it all).
     struct Roster {
         std::mutex building;  // held by the reader that lists the members
         std::mutex kept;      // held only to look at or replace the kept list
-        int64_t version = -1;
-        std::shared_ptr<const std::string> text;
-        std::shared_ptr<const std::string> Kept(int64_t v) {
+        RosterList list;
+        RosterList Kept() {
             std::lock_guard lock(kept);
-            return version == v ? text : nullptr;
+            return list;
         }
-        void Keep(int64_t v, std::shared_ptr<const std::string> t) {
+        void Keep(RosterList l) {
             std::lock_guard lock(kept);
             // A list from an older snapshot than the kept version does not replace it.
-            if (v > version) version = v, text = std::move(t);
+            if (l.version > list.version) list = std::move(l);
         }
     };
     Roster& RosterEntry(int teamId) {
         std::lock_guard lock(rostersMutex);
         return rosters[teamId];  // entries stay where they are while the map grows
     }
+    // build(from) lists the members, starting from a list to add to, or from none.
     template <class Build>
-    std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, Build&& build) {
+    std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, int64_t base, Build&& build) {
         Roster& roster = RosterEntry(teamId);
-        if (auto text = roster.Kept(version)) return text;
+        RosterList kept = roster.Kept();
+        if (kept.version == version) return kept.text;
         std::lock_guard lock(roster.building);
-        if (auto text = roster.Kept(version)) return text;  // built while this one waited
-        std::shared_ptr<const std::string> text = build();
-        roster.Keep(version, text);
-        return text;
-    }
-    // The kept list of that version, or null. Only committed versions are kept, and a roster
-    // change always moves the version, so the writer may use one in the middle of a change;
-    // it never waits for a reader that is listing the members.
-    std::shared_ptr<const std::string> KeptRoster(int teamId, int64_t version) {
-        return RosterEntry(teamId).Kept(version);
+        kept = roster.Kept();
+        if (kept.version == version) return kept.text;  // built while this one waited
+        RosterList list = build(kept.GrowsTo(version, base) ? &kept : nullptr);
+        roster.Keep(list);
+        return list.text;
     }
     // On the writer, inside a batch: a kept list, or one an earlier change of the batch built,
-    // or one built now. A change that joins a team moves its version, and the changes after it
-    // would otherwise each list the whole team again while holding the writer.
+    // or one built now. Only committed versions are kept, and a roster change always moves the
+    // version, so the writer may use a kept one in the middle of a change; it never waits for
+    // a reader that is listing the members.
     template <class Build>
-    std::shared_ptr<const std::string> WriterRosterOf(int teamId, int64_t version, Build&& build) {
-        if (auto kept = KeptRoster(teamId, version)) return kept;
-        auto& built = batchRosters[teamId];
-        if (built.second && built.first == version) return built.second;
-        built = {version, build()};
-        return built.second;
+    std::shared_ptr<const std::string> WriterRosterOf(int teamId, int64_t version, int64_t base, Build&& build) {
+        const RosterList kept = RosterEntry(teamId).Kept();
+        if (kept.version == version) return kept.text;
+        RosterList& built = batchRosters[teamId];
+        if (built.version == version) return built.text;
+        const RosterList* from = nullptr;  // the newest list this version grows from
+        for (const RosterList* l : {static_cast<const RosterList*>(&built), &kept})
+            if (l->GrowsTo(version, base) && (!from || l->version > from->version)) from = l;
+        RosterList list = build(from);
+        built = std::move(list);
+        return built.text;
     }
     // The lists built in a batch are of committed versions once it commits; one that failed
     // may have moved a version that a later change gives to another list, so they go then.
     void EndBatchRosters(bool committed) {
         if (committed)
-            for (auto& [teamId, built] : batchRosters) RosterEntry(teamId).Keep(built.first, std::move(built.second));
+            for (auto& [teamId, built] : batchRosters) RosterEntry(teamId).Keep(std::move(built));
         batchRosters.clear();
     }
-    std::map<int, std::pair<int64_t, std::shared_ptr<const std::string>>> batchRosters;  // the writer's
+    std::map<int, RosterList> batchRosters;  // the writer's
 
     const std::string path;
     FixedJson fixed;  // filled once, before the first request
@@ -438,6 +453,7 @@ struct TeamProgress {
 struct TeamRow {
     int64_t base = 0;
     std::optional<int64_t> version;  // of its roster
+    int64_t rosterBase = 0;          // the roster's version at its last change other than an addition
     int maxLevel = 1;
     std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
 };
@@ -839,34 +855,49 @@ struct GameService::Impl {
     }
 
     // The team's members as the answers list them; kept while the team's roster version stays.
-    std::shared_ptr<const std::string> RosterText(int teamId, std::optional<int64_t> version) {
-        auto build = [&] {
-            auto text = std::make_shared<std::string>("[");
-            auto& q =
-                db.Query("SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 ORDER BY id");
-            q.Bind(1, teamId);
-            for (bool first = true; q.Step(); first = false) {
+    // The team's members as the answers list them; kept while the team's roster version stays.
+    std::shared_ptr<const std::string> RosterText(int teamId, const TeamRow& row) {
+        for (const auto& [id, text] : db.memo.rosters)
+            if (id == teamId) return text;
+        // The members after `from`'s last, added to it; all of them without one.
+        auto build = [&](const RosterList* from) {
+            RosterList list;
+            list.version = row.version.value_or(-1);
+            auto text = std::make_shared<std::string>();
+            bool first = true;
+            if (from && from->text->size() > 2) {
+                text->reserve(from->text->size() + 256);
+                text->append(*from->text, 0, from->text->size() - 1);  // without its closing bracket
+                first = false;
+            } else {
+                *text += '[';
+            }
+            list.lastId = from ? from->lastId : 0;
+            auto& q = db.Query(
+                "SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 AND id>?2 ORDER BY id");
+            q.Bind(1, teamId).Bind(2, from ? from->lastId : INT64_MIN);
+            for (; q.Step(); first = false) {
                 if (!first) *text += ',';
                 json_text::Object o(*text);
-                json_text::Int(o["Id"], q.Int(0));
+                list.lastId = q.Int(0);
+                json_text::Int(o["Id"], list.lastId);
                 json_text::String(o["UserName"], q.TextView(1));
                 json_text::String(o["UserMotto"], q.TextView(2));
                 json_text::String(o["PlayerAvatarPath"], q.TextView(3));
                 o.Close();
             }
             *text += ']';
-            return std::shared_ptr<const std::string>(std::move(text));
+            list.text = std::move(text);
+            return list;
         };
-        for (const auto& [id, text] : db.memo.rosters)
-            if (id == teamId) return text;
         std::shared_ptr<const std::string> text;
         // Only a reader's snapshot is committed; the writer may be in the middle of a change.
-        if (version && reader && db.current == reader)
-            text = shared.RosterOf(teamId, *version, build);
-        else if (version && db.current == &shared.writer)
-            text = shared.WriterRosterOf(teamId, *version, build);
+        if (row.version && reader && db.current == reader)
+            text = shared.RosterOf(teamId, *row.version, row.rosterBase, build);
+        else if (row.version && db.current == &shared.writer)
+            text = shared.WriterRosterOf(teamId, *row.version, row.rosterBase, build);
         else
-            text = build();
+            text = build(nullptr).text;
         db.memo.rosters.emplace_back(teamId, text);
         return text;
     }
@@ -877,7 +908,8 @@ struct GameService::Impl {
         // The team's row, its highest level and its sings, in one statement.
         auto& q = db.Query(
             "SELECT (SELECT base_points FROM teams WHERE id=?1), (SELECT roster_version FROM teams WHERE id=?1), "
-            "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount "
+            "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount, "
+            "(SELECT roster_base FROM teams WHERE id=?1) "
             "FROM (SELECT 1) LEFT JOIN team_sings s ON s.team_id=?1");
         q.Bind(1, teamId);
         TeamRow row;
@@ -886,6 +918,7 @@ struct GameService::Impl {
                 if (!q.IsNull(0)) row.base = q.Int(0);
                 if (!q.IsNull(1)) row.version = q.Int(1);
                 if (!q.IsNull(2)) row.maxLevel = std::max(row.maxLevel, static_cast<int>(q.Int(2)));
+                if (!q.IsNull(5)) row.rosterBase = q.Int(5);
             }
             if (!q.IsNull(3)) row.sings.emplace_back(q.Int(3), q.Int(4));
         }
@@ -900,8 +933,8 @@ struct GameService::Impl {
         SingsRows(u.id);
         for (const auto& t : ch.Teams) {
             Progress(t.Id, t.Id == *u.teamId);
-            const std::optional<int64_t> version = TeamRowOf(t.Id).version;
-            RosterText(t.Id, version);
+            const TeamRow row = TeamRowOf(t.Id);  // a copy: the memo grows as the list is read
+            RosterText(t.Id, row);
         }
     }
 
@@ -909,7 +942,6 @@ struct GameService::Impl {
         const TeamRow row = TeamRowOf(t.Id);  // a copy: the memo grows while the text is written
         int maxLevel = row.maxLevel;
         const int64_t base = row.base;
-        const std::optional<int64_t> version = row.version;
         const auto& sings = row.sings;
         const auto levels = ch.LevelsInOrder();
         maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
@@ -925,7 +957,7 @@ struct GameService::Impl {
             contribution = std::min(1.0, static_cast<double>(TotalSings(viewer->id)) / points);
         json_text::Object o(out);
         json_text::Int(o["Id"], t.Id);
-        o["Users"] += *RosterText(t.Id, version);
+        o["Users"] += *RosterText(t.Id, row);
         json_text::Int(o["TeamSingsCurrentLevel"], levelSings);
         json_text::Int(o["TeamLevelId"], levels[maxLevel - 1]->Id);
         json_text::Int(o["LevelCount"], maxLevel);
