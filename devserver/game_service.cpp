@@ -447,8 +447,6 @@ struct TeamProgress {
     }
 };
 
-// Rows an answer reads more than once, kept while the connection sees the same state: dropped
-// when a transaction begins or ends and when the request moves to another connection.
 // A team's own row with its highest level and its sings per level.
 struct TeamRow {
     int64_t base = 0;
@@ -458,6 +456,9 @@ struct TeamRow {
     std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
 };
 
+// Rows an answer reads more than once, kept while the connection sees the same state: dropped
+// when a transaction begins or ends and when the request moves to another connection. A
+// change that reads its answer's rows on the writer carries them over to write the answer.
 struct Memo {
     std::vector<std::pair<int, TeamProgress>> progress;                         // by team
     std::optional<std::pair<int64_t, std::vector<std::array<int64_t, 3>>>> sings;  // a user's
@@ -854,7 +855,6 @@ struct GameService::Impl {
         return total ? static_cast<double>(done) / total : 0.0;
     }
 
-    // The team's members as the answers list them; kept while the team's roster version stays.
     // The team's members as the answers list them; kept while the team's roster version stays.
     std::shared_ptr<const std::string> RosterText(int teamId, const TeamRow& row) {
         for (const auto& [id, text] : db.memo.rosters)

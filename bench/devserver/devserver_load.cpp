@@ -7,6 +7,7 @@
 // server and the clients then share them. With --server-cpus=LIST the server runs in a process
 // of its own on those cores and the clients on --client-cpus=LIST (or where they are let), so
 // the figure is the server's alone; the counters say how the time was shared either way.
+// The players read each answer for their hand and sings only (--dom-clients: parse it whole).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <simdjson.h>
