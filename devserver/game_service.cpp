@@ -476,7 +476,11 @@ struct Memo {
 
 // The connection a request works on: its reader, or the writer while it holds the writer's lock.
 struct Connection {
-    Statement& Query(std::string_view sql) { return current->Query(sql); }
+    Statement& Query(std::string_view sql) {
+        // An answer written after its change reads nothing more; a row it missed is a fault here.
+        if (!current) throw std::logic_error("no connection for " + std::string(sql));
+        return current->Query(sql);
+    }
     template <typename Fn>
     auto Transaction(Fn&& work) {
         memo.Clear();
@@ -492,9 +496,10 @@ struct Connection {
 };
 
 // Which connection a request needs. Most requests only read and run on a reader beside the
-// writer; a card state change or a join holds the writer only while it checks and writes rows,
-// and builds its answer on a reader after; the other changes hold it throughout.
-enum class Access { Read, Split, Write };
+// writer; a card state change or a join holds the writer only while it checks, writes and reads
+// rows, and writes its answer from those after, on no connection; the game state read without a
+// join may still join on the writer; the other changes hold the writer throughout.
+enum class Access { Read, Split, Change, Write };
 
 Access AccessOf(const ApiRequest& req) {
     const auto p = Split(req.path);
@@ -506,10 +511,13 @@ Access AccessOf(const ApiRequest& req) {
             return Access::Read;
         if (gamestate && (p[1] == "code_validation" || p[1] == "user_exists" || p[1] == "profile_info"))
             return Access::Read;
-        if (gamestate && p.size() == 2) return Access::Split;
+        if (gamestate && p.size() == 2) {
+            const auto code = req.query.find("challengeCode");  // the client sends one to join
+            return code != req.query.end() && !code->second.empty() ? Access::Change : Access::Split;
+        }
     } else if (req.method == "POST" && gamestate) {
         if (p.size() == 3 && (p[1] == "update_cards" || p[1] == "update_teams")) return Access::Read;
-        if (p.size() == 2) return Access::Split;
+        if (p.size() == 2) return Access::Change;
     }
     return Access::Write;
 }
@@ -929,6 +937,7 @@ struct GameService::Impl {
     // underway: the writer has them at hand, where a reader would start from an empty cache.
     // The answer is then written from these after the change is committed.
     void ReadAnswerRows(const User& u, const ChallengeDef& ch) {
+        ChallengeStart(ch.Id);  // read once for all requests
         DeckOf(u.id);
         SingsRows(u.id);
         for (const auto& t : ch.Teams) {
@@ -1277,27 +1286,28 @@ struct GameService::Impl {
         const std::string guid = CheckGuid(rawGuid);
         const std::string code = Field(req.query, "challengeCode") ? *Field(req.query, "challengeCode") : "";
         const std::string language = Field(req.query, "language") ? *Field(req.query, "language") : "";
-        auto user = FindUser(guid);
+        std::optional<User> user;
         Memo rows;  // of a join, read as a change reads its answer's rows
         if (!code.empty()) {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
-            if (!user || !user->challengeId) {  // only a join writes
-                Write([&] {
-                    user = FindUser(guid);  // again, now that no other change can come between
-                    db.Transaction([&] {
-                        if (!user) user = CreateUser(guid, language);
-                        if (!user->challengeId) Join(*user, *def, language);
-                        const ChallengeDef* joined = content.FindChallenge(*user->challengeId);
-                        if (joined && user->teamId) {
-                            ReadAnswerRows(*user, *joined);
-                            rows = std::move(db.memo);
-                        }
-                    });
+            // The client sends a code to join; a player who has joined already is answered
+            // from the writer all the same.
+            Write([&] {
+                user = FindUser(guid);
+                db.Transaction([&] {
+                    if (!user) user = CreateUser(guid, language);
+                    if (!user->challengeId) Join(*user, *def, language);
+                    const ChallengeDef* joined = content.FindChallenge(*user->challengeId);
+                    if (joined && user->teamId) {
+                        ReadAnswerRows(*user, *joined);
+                        rows = std::move(db.memo);
+                    }
                 });
-            }
-        } else if (!user) {
-            Fail(404, "unknown user");
+            });
+        } else {
+            user = FindUser(guid);
+            if (!user) Fail(404, "unknown user");
         }
         ReadSnapshot snapshot(*this);
         db.memo = std::move(rows);
@@ -1861,7 +1871,7 @@ ApiReply GameService::Handle(const ApiRequest& request) {
     } loan{*shared_, nullptr};
     try {
         const Access access = AccessOf(request);
-        if (access != Access::Write) loan.reader = shared_->BorrowReader();
+        if (access == Access::Read || access == Access::Split) loan.reader = shared_->BorrowReader();
         Impl impl{{loan.reader.get()}, content_, options_, options_.clock(), *shared_, loan.reader.get()};
         if (access == Access::Write) {
             ApiReply reply;
