@@ -1309,7 +1309,7 @@ struct GameService::Impl {
             user = FindUser(guid);
             if (!user) Fail(404, "unknown user");
         }
-        ReadSnapshot snapshot(*this);
+        ReadSnapshot snapshot(*this);  // without a join; a join's answer is written from its rows
         db.memo = std::move(rows);
         const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
         if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
@@ -1417,8 +1417,7 @@ struct GameService::Impl {
                 rows = std::move(db.memo);
             });
         });
-        // Nothing is read from here on; the snapshot is there should something still be.
-        ReadSnapshot snapshot(*this);
+        // Written from the rows the change read: a change has no reading connection.
         db.memo = std::move(rows);
         const auto& deck = DeckOf(u.id);  // read once: the changed and the dealt card are in it
         auto cardText = [&](std::string& out, int64_t id) {
