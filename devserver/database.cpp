@@ -351,6 +351,9 @@ Database::Database(const std::string& path, Access access) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    // A change in a batch is a savepoint, whose journal of the pages it touched is kept only
+    // until the batch ends: in memory, not written to a file for each change.
+    Exec("PRAGMA temp_store=MEMORY");
     Migrate();
     checkpointer_ = std::make_unique<Checkpointer>(path, writeGate_);
     sqlite3_wal_hook(db_, &Checkpointer::OnCommit, checkpointer_.get());  // instead of SQLite's own
