@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -164,6 +166,31 @@ END;
     R"sql(
 CREATE INDEX users_roster ON users(team_id, id, user_name, user_motto, avatar);
 )sql",
+    // A team's roster_base is the roster version of its last change other than a member added
+    // after all others (a join), so a list of an older version can be added to, not read again.
+    R"sql(
+ALTER TABLE teams ADD COLUMN roster_base INTEGER NOT NULL DEFAULT 0;
+UPDATE teams SET roster_base=roster_version;
+DROP TRIGGER users_roster_added;
+CREATE TRIGGER users_roster_added AFTER INSERT ON users WHEN NEW.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1,
+    roster_base=CASE WHEN NEW.id>(SELECT COALESCE(MAX(u.id),0) FROM users u WHERE u.team_id=NEW.team_id AND u.id<>NEW.id)
+      THEN roster_base ELSE roster_version+1 END
+    WHERE id=NEW.team_id;
+END;
+DROP TRIGGER users_roster_changed;
+CREATE TRIGGER users_roster_changed AFTER UPDATE OF team_id, user_name, user_motto, avatar ON users BEGIN
+  UPDATE teams SET roster_version=roster_version+1,
+    roster_base=CASE WHEN id=NEW.team_id AND OLD.team_id IS NOT NEW.team_id
+        AND NEW.id>(SELECT COALESCE(MAX(u.id),0) FROM users u WHERE u.team_id=NEW.team_id AND u.id<>NEW.id)
+      THEN roster_base ELSE roster_version+1 END
+    WHERE id IN (OLD.team_id, NEW.team_id);
+END;
+DROP TRIGGER users_roster_removed;
+CREATE TRIGGER users_roster_removed AFTER DELETE ON users WHEN OLD.team_id IS NOT NULL BEGIN
+  UPDATE teams SET roster_version=roster_version+1, roster_base=roster_version+1 WHERE id=OLD.team_id;
+END;
+)sql",
 };
 
 }  // namespace
@@ -202,10 +229,15 @@ struct Database::Checkpointer {
         sqlite3_close(db);
     }
 
-    // Called by SQLite after each commit with the number of frames in the log.
+    // Called by SQLite after each commit with the number of frames in the log. A copy is due
+    // once the log has a checkpoint's worth of frames not copied yet: while readers keep the log
+    // from starting over it stays long, and a copy after every commit would sync both files for
+    // the handful of frames that commit added.
     static int OnCommit(void* self, sqlite3*, const char*, int frames) {
-        if (frames >= kFrames) {
-            auto* c = static_cast<Checkpointer*>(self);
+        auto* c = static_cast<Checkpointer*>(self);
+        if (frames < c->logged) c->copied.store(0, std::memory_order_relaxed);  // the log started over
+        c->logged = frames;
+        if (frames - c->copied.load(std::memory_order_relaxed) >= kFrames) {
             {
                 std::lock_guard lock(c->mutex);
                 c->due = true;
@@ -225,12 +257,16 @@ struct Database::Checkpointer {
             // Beside the writer and the readers. The log starts over from its beginning when a
             // change begins after a complete copy and no reader is still in the log; when readers
             // never are all out of it at once, the log is restarted with changes held back.
-            int frames = 0, copied = 0;
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+            int frames = 0, done = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
             if (frames >= kRestartFrames) {
                 std::lock_guard gate(writeGate);
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                frames = done = 0;
+                if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &frames, &done) != SQLITE_OK)
+                    done = 0;  // the next commit asks again
             }
+            // A failed copy reports -1 frames: nothing counts as copied, so the next commit asks again.
+            copied.store(std::max(done, 0), std::memory_order_relaxed);
             lock.lock();
         }
     }
@@ -240,6 +276,8 @@ struct Database::Checkpointer {
     std::mutex mutex;
     std::condition_variable wake;
     bool due = false, stop = false;
+    std::atomic<int> copied{0};  // frames of the log copied by the last checkpoint
+    int logged = 0;              // frames in the log at the last commit; the writer's alone
     std::thread thread;
 };
 
@@ -313,6 +351,9 @@ Database::Database(const std::string& path, Access access) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    // A change in a batch is a savepoint, whose journal of the pages it touched is kept only
+    // until the batch ends: in memory, not written to a file for each change.
+    Exec("PRAGMA temp_store=MEMORY");
     Migrate();
     checkpointer_ = std::make_unique<Checkpointer>(path, writeGate_);
     sqlite3_wal_hook(db_, &Checkpointer::OnCommit, checkpointer_.get());  // instead of SQLite's own
@@ -406,7 +447,9 @@ int Database::Changes() const { return sqlite3_changes(db_); }
 int Database::SchemaVersion() {
     auto& q = Query("PRAGMA user_version");
     q.Step();
-    return static_cast<int>(q.Int(0));
+    const int version = static_cast<int>(q.Int(0));
+    q.Run();  // a statement left mid-way would hold this connection's read at this state
+    return version;
 }
 
 void Database::Migrate() {

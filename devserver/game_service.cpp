@@ -223,6 +223,17 @@ bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>
     return true;
 }
 
+// A team's member list as answers show it, for one version of the team's roster.
+struct RosterList {
+    int64_t version = -1;
+    std::shared_ptr<const std::string> text;
+    int64_t lastId = 0;  // the highest member id in it
+    // Whether the list of `version` is this one with members added after the last: no roster
+    // change since this version was other than such an addition (base is the version of the
+    // last that was).
+    bool GrowsTo(int64_t v, int64_t base) const { return text && version >= base && version < v; }
+};
+
 // Answer pieces that depend on the content only, serialised once.
 struct FixedJson {
     struct Card {
@@ -267,25 +278,64 @@ struct GameService::Shared {
 
     // A team's members as answers list them, for one roster version. One request builds a new
     // version while the others that need it wait for it, rather than all reading the same rows.
+    // A version whose changes since a known list only added members after its last one is
+    // built from that list and the new members (a join of a big team does not list it all).
     struct Roster {
-        std::mutex mutex;
-        int64_t version = -1;
-        std::shared_ptr<const std::string> text;
-    };
-    template <class Build>
-    std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, Build&& build) {
-        Roster* roster;
-        {
-            std::lock_guard lock(rostersMutex);
-            roster = &rosters[teamId];  // entries stay where they are while the map grows
+        std::mutex building;  // held by the reader that lists the members
+        std::mutex kept;      // held only to look at or replace the kept list
+        RosterList list;
+        RosterList Kept() {
+            std::lock_guard lock(kept);
+            return list;
         }
-        std::lock_guard lock(roster->mutex);
-        if (roster->version == version) return roster->text;
-        auto text = build();
-        // A request on an older snapshot than the kept version does not replace it.
-        if (version > roster->version) roster->version = version, roster->text = text;
-        return text;
+        void Keep(RosterList l) {
+            std::lock_guard lock(kept);
+            // A list from an older snapshot than the kept version does not replace it.
+            if (l.version > list.version) list = std::move(l);
+        }
+    };
+    Roster& RosterEntry(int teamId) {
+        std::lock_guard lock(rostersMutex);
+        return rosters[teamId];  // entries stay where they are while the map grows
     }
+    // build(from) lists the members, starting from a list to add to, or from none.
+    template <class Build>
+    std::shared_ptr<const std::string> RosterOf(int teamId, int64_t version, int64_t base, Build&& build) {
+        Roster& roster = RosterEntry(teamId);
+        RosterList kept = roster.Kept();
+        if (kept.version == version) return kept.text;
+        std::lock_guard lock(roster.building);
+        kept = roster.Kept();
+        if (kept.version == version) return kept.text;  // built while this one waited
+        RosterList list = build(kept.GrowsTo(version, base) ? &kept : nullptr);
+        roster.Keep(list);
+        return list.text;
+    }
+    // On the writer, inside a batch: a kept list, or one an earlier change of the batch built,
+    // or one built now. Only committed versions are kept, and a roster change always moves the
+    // version, so the writer may use a kept one in the middle of a change; it never waits for
+    // a reader that is listing the members.
+    template <class Build>
+    std::shared_ptr<const std::string> WriterRosterOf(int teamId, int64_t version, int64_t base, Build&& build) {
+        const RosterList kept = RosterEntry(teamId).Kept();
+        if (kept.version == version) return kept.text;
+        RosterList& built = batchRosters[teamId];
+        if (built.version == version) return built.text;
+        const RosterList* from = nullptr;  // the newest list this version grows from
+        for (const RosterList* l : {static_cast<const RosterList*>(&built), &kept})
+            if (l->GrowsTo(version, base) && (!from || l->version > from->version)) from = l;
+        RosterList list = build(from);
+        built = std::move(list);
+        return built.text;
+    }
+    // The lists built in a batch are of committed versions once it commits; one that failed
+    // may have moved a version that a later change gives to another list, so they go then.
+    void EndBatchRosters(bool committed) {
+        if (committed)
+            for (auto& [teamId, built] : batchRosters) RosterEntry(teamId).Keep(std::move(built));
+        batchRosters.clear();
+    }
+    std::map<int, RosterList> batchRosters;  // the writer's
 
     const std::string path;
     FixedJson fixed;  // filled once, before the first request
@@ -297,18 +347,21 @@ struct GameService::Shared {
     // batch is applied are applied together next, in one transaction: each is a savepoint of
     // it, and all are answered once it has committed. A commit costs about as much for a batch
     // as for one change (the log pages of the team's rows are written once).
+    // Each waiting change is woken once its batch is answered, or when it is first in line
+    // for the next batch, and not whenever any batch ends.
     struct Change {
-        std::function<void()> work;
-        std::exception_ptr error;
+        const std::function<void()>& work;
+        std::exception_ptr error = nullptr;
         bool finished = false;
+        std::condition_variable wake = {};
     };
     void Apply(const std::function<void()>& work) {
-        Change change{work, nullptr, false};
+        Change change{work};
         std::unique_lock lock(changesMutex);
         waiting.push_back(&change);
         while (!change.finished) {
             if (applying) {
-                changesApplied.wait(lock);
+                change.wake.wait(lock);
                 continue;
             }
             applying = true;
@@ -317,9 +370,12 @@ struct GameService::Shared {
             lock.unlock();
             ApplyBatch(batch);
             lock.lock();
-            for (Change* c : batch) c->finished = true;
+            for (Change* c : batch) {
+                c->finished = true;
+                if (c != &change) c->wake.notify_one();
+            }
             applying = false;
-            changesApplied.notify_all();
+            if (!waiting.empty()) waiting.front()->wake.notify_one();
         }
         if (change.error) std::rethrow_exception(change.error);
     }
@@ -343,10 +399,15 @@ struct GameService::Shared {
             }
             lost = !writer.InTransaction();
         }
+        bool failures = lost;
+        for (Change* c : batch) failures |= c->error != nullptr;
+        if (failures) EndBatchRosters(false);  // a change taken back may have moved a version
         try {
             if (lost) throw std::runtime_error("the transaction of the change was rolled back");
             writer.CommitBatch();
+            EndBatchRosters(true);
         } catch (...) {
+            EndBatchRosters(false);
             writer.RollbackBatch();
             const auto failed = std::current_exception();
             for (Change* c : batch)
@@ -354,7 +415,6 @@ struct GameService::Shared {
         }
     }
     std::mutex changesMutex;
-    std::condition_variable changesApplied;
     std::vector<Change*> waiting;
     bool applying = false;
     std::mutex readersMutex;
@@ -387,20 +447,40 @@ struct TeamProgress {
     }
 };
 
+// A team's own row with its highest level and its sings per level.
+struct TeamRow {
+    int64_t base = 0;
+    std::optional<int64_t> version;  // of its roster
+    int64_t rosterBase = 0;          // the roster's version at its last change other than an addition
+    int maxLevel = 1;
+    std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
+};
+
 // Rows an answer reads more than once, kept while the connection sees the same state: dropped
-// when a transaction begins or ends and when the request moves to another connection.
+// when a transaction begins or ends and when the request moves to another connection. A
+// change that reads its answer's rows on the writer carries them over to write the answer.
 struct Memo {
     std::vector<std::pair<int, TeamProgress>> progress;                         // by team
     std::optional<std::pair<int64_t, std::vector<std::array<int64_t, 3>>>> sings;  // a user's
+    std::vector<std::pair<int, TeamRow>> teams;
+    std::vector<std::pair<int, std::shared_ptr<const std::string>>> rosters;  // by team
+    std::optional<std::pair<int64_t, std::vector<CardRow>>> deck;               // a user's
     void Clear() {
         progress.clear();
         sings.reset();
+        deck.reset();
+        teams.clear();
+        rosters.clear();
     }
 };
 
 // The connection a request works on: its reader, or the writer while it holds the writer's lock.
 struct Connection {
-    Statement& Query(std::string_view sql) { return current->Query(sql); }
+    Statement& Query(std::string_view sql) {
+        // An answer written after its change reads nothing more; a row it missed is a fault here.
+        if (!current) throw std::logic_error("no connection for " + std::string(sql));
+        return current->Query(sql);
+    }
     template <typename Fn>
     auto Transaction(Fn&& work) {
         memo.Clear();
@@ -416,9 +496,10 @@ struct Connection {
 };
 
 // Which connection a request needs. Most requests only read and run on a reader beside the
-// writer; a card state change or a join holds the writer only while it checks and writes rows,
-// and builds its answer on a reader after; the other changes hold it throughout.
-enum class Access { Read, Split, Write };
+// writer; a card state change or a join holds the writer only while it checks, writes and reads
+// rows, and writes its answer from those after, on no connection; the game state read without a
+// join may still join on the writer; the other changes hold the writer throughout.
+enum class Access { Read, Split, Change, Write };
 
 Access AccessOf(const ApiRequest& req) {
     const auto p = Split(req.path);
@@ -430,10 +511,13 @@ Access AccessOf(const ApiRequest& req) {
             return Access::Read;
         if (gamestate && (p[1] == "code_validation" || p[1] == "user_exists" || p[1] == "profile_info"))
             return Access::Read;
-        if (gamestate && p.size() == 2) return Access::Split;
+        if (gamestate && p.size() == 2) {
+            const auto code = req.query.find("challengeCode");  // the client sends one to join
+            return code != req.query.end() && !code->second.empty() ? Access::Change : Access::Split;
+        }
     } else if (req.method == "POST" && gamestate) {
         if (p.size() == 3 && (p[1] == "update_cards" || p[1] == "update_teams")) return Access::Read;
-        if (p.size() == 2) return Access::Split;
+        if (p.size() == 2) return Access::Change;
     }
     return Access::Write;
 }
@@ -559,6 +643,13 @@ struct GameService::Impl {
         q.Bind(1, userId);
         while (q.Step()) rows.push_back(ReadCardRow(q));
         return rows;
+    }
+
+    // The deck as an answer shows it: read with its other rows, or now.
+    const std::vector<CardRow>& DeckOf(int64_t userId) {
+        auto& memo = db.memo.deck;
+        if (!memo || memo->first != userId) memo.emplace(userId, Cards(userId));
+        return memo->second;
     }
 
     std::optional<CardRow> Card(int64_t userId, int64_t cardStateId) {
@@ -773,48 +864,94 @@ struct GameService::Impl {
     }
 
     // The team's members as the answers list them; kept while the team's roster version stays.
-    std::shared_ptr<const std::string> RosterText(int teamId, std::optional<int64_t> version) {
-        auto build = [&] {
-            auto text = std::make_shared<std::string>("[");
-            auto& q =
-                db.Query("SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 ORDER BY id");
-            q.Bind(1, teamId);
-            for (bool first = true; q.Step(); first = false) {
+    std::shared_ptr<const std::string> RosterText(int teamId, const TeamRow& row) {
+        for (const auto& [id, text] : db.memo.rosters)
+            if (id == teamId) return text;
+        // The members after `from`'s last, added to it; all of them without one.
+        auto build = [&](const RosterList* from) {
+            RosterList list;
+            list.version = row.version.value_or(-1);
+            auto text = std::make_shared<std::string>();
+            bool first = true;
+            if (from && from->text->size() > 2) {
+                text->reserve(from->text->size() + 256);
+                text->append(*from->text, 0, from->text->size() - 1);  // without its closing bracket
+                first = false;
+            } else {
+                *text += '[';
+            }
+            list.lastId = from ? from->lastId : 0;
+            auto& q = db.Query(
+                "SELECT id, user_name, user_motto, avatar FROM users WHERE team_id=?1 AND id>?2 ORDER BY id");
+            q.Bind(1, teamId).Bind(2, from ? from->lastId : INT64_MIN);
+            for (; q.Step(); first = false) {
                 if (!first) *text += ',';
                 json_text::Object o(*text);
-                json_text::Int(o["Id"], q.Int(0));
+                list.lastId = q.Int(0);
+                json_text::Int(o["Id"], list.lastId);
                 json_text::String(o["UserName"], q.TextView(1));
                 json_text::String(o["UserMotto"], q.TextView(2));
                 json_text::String(o["PlayerAvatarPath"], q.TextView(3));
                 o.Close();
             }
             *text += ']';
-            return std::shared_ptr<const std::string>(std::move(text));
+            list.text = std::move(text);
+            return list;
         };
+        std::shared_ptr<const std::string> text;
         // Only a reader's snapshot is committed; the writer may be in the middle of a change.
-        if (version && reader && db.current == reader) return shared.RosterOf(teamId, *version, build);
-        return build();
+        if (row.version && reader && db.current == reader)
+            text = shared.RosterOf(teamId, *row.version, row.rosterBase, build);
+        else if (row.version && db.current == &shared.writer)
+            text = shared.WriterRosterOf(teamId, *row.version, row.rosterBase, build);
+        else
+            text = build(nullptr).text;
+        db.memo.rosters.emplace_back(teamId, text);
+        return text;
     }
 
-    void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
+    const TeamRow& TeamRowOf(int teamId) {
+        for (const auto& [id, row] : db.memo.teams)
+            if (id == teamId) return row;
         // The team's row, its highest level and its sings, in one statement.
         auto& q = db.Query(
             "SELECT (SELECT base_points FROM teams WHERE id=?1), (SELECT roster_version FROM teams WHERE id=?1), "
-            "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount "
+            "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount, "
+            "(SELECT roster_base FROM teams WHERE id=?1) "
             "FROM (SELECT 1) LEFT JOIN team_sings s ON s.team_id=?1");
-        q.Bind(1, t.Id);
-        int maxLevel = 1;
-        int64_t base = 0;
-        std::optional<int64_t> version;
-        std::vector<std::pair<int64_t, int64_t>> sings;  // level and amount
+        q.Bind(1, teamId);
+        TeamRow row;
         for (bool first = true; q.Step(); first = false) {
             if (first) {
-                if (!q.IsNull(0)) base = q.Int(0);
-                if (!q.IsNull(1)) version = q.Int(1);
-                if (!q.IsNull(2)) maxLevel = std::max(maxLevel, static_cast<int>(q.Int(2)));
+                if (!q.IsNull(0)) row.base = q.Int(0);
+                if (!q.IsNull(1)) row.version = q.Int(1);
+                if (!q.IsNull(2)) row.maxLevel = std::max(row.maxLevel, static_cast<int>(q.Int(2)));
+                if (!q.IsNull(5)) row.rosterBase = q.Int(5);
             }
-            if (!q.IsNull(3)) sings.emplace_back(q.Int(3), q.Int(4));
+            if (!q.IsNull(3)) row.sings.emplace_back(q.Int(3), q.Int(4));
         }
+        return db.memo.teams.emplace_back(teamId, std::move(row)).second;
+    }
+
+    // Reads every row the answer of a change shows, while the change's writes are still
+    // underway: the writer has them at hand, where a reader would start from an empty cache.
+    // The answer is then written from these after the change is committed.
+    void ReadAnswerRows(const User& u, const ChallengeDef& ch) {
+        ChallengeStart(ch.Id);  // read once for all requests
+        DeckOf(u.id);
+        SingsRows(u.id);
+        for (const auto& t : ch.Teams) {
+            Progress(t.Id, t.Id == *u.teamId);
+            const TeamRow row = TeamRowOf(t.Id);  // a copy: the memo grows as the list is read
+            RosterText(t.Id, row);
+        }
+    }
+
+    void TeamStateText(std::string& out, const ChallengeDef& ch, const TeamDef& t, const User* viewer) {
+        const TeamRow row = TeamRowOf(t.Id);  // a copy: the memo grows while the text is written
+        int maxLevel = row.maxLevel;
+        const int64_t base = row.base;
+        const auto& sings = row.sings;
         const auto levels = ch.LevelsInOrder();
         maxLevel = std::min<int>(maxLevel, static_cast<int>(levels.size()));
         int levelSings = 0;
@@ -829,7 +966,7 @@ struct GameService::Impl {
             contribution = std::min(1.0, static_cast<double>(TotalSings(viewer->id)) / points);
         json_text::Object o(out);
         json_text::Int(o["Id"], t.Id);
-        o["Users"] += *RosterText(t.Id, version);
+        o["Users"] += *RosterText(t.Id, row);
         json_text::Int(o["TeamSingsCurrentLevel"], levelSings);
         json_text::Int(o["TeamLevelId"], levels[maxLevel - 1]->Id);
         json_text::Int(o["LevelCount"], maxLevel);
@@ -966,7 +1103,7 @@ struct GameService::Impl {
         json_text::Object cs(o["ChallengeState"]);
         cs["Challenge"] += shared.fixed.challenges.at(ch.Id);
         json_text::Int(cs["TeamStateId"], *u.teamId);
-        const auto deck = Cards(u.id);
+        const auto& deck = DeckOf(u.id);
         CardStatesText(cs["CardStates"], deck, u.language);
         json_text::String(cs["JoinedChallengeAtDateTime"], u.joinedAt);
         cs.Close();
@@ -1149,23 +1286,31 @@ struct GameService::Impl {
         const std::string guid = CheckGuid(rawGuid);
         const std::string code = Field(req.query, "challengeCode") ? *Field(req.query, "challengeCode") : "";
         const std::string language = Field(req.query, "language") ? *Field(req.query, "language") : "";
-        auto user = FindUser(guid);
+        std::optional<User> user;
+        Memo rows;  // of a join, read as a change reads its answer's rows
         if (!code.empty()) {
             const CodeDef* def = content.FindCode(code);
             if (!def) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
-            if (!user || !user->challengeId) {  // only a join writes
-                Write([&] {
-                    user = FindUser(guid);  // again, now that no other change can come between
-                    db.Transaction([&] {
-                        if (!user) user = CreateUser(guid, language);
-                        if (!user->challengeId) Join(*user, *def, language);
-                    });
+            // The client sends a code to join; a player who has joined already is answered
+            // from the writer all the same.
+            Write([&] {
+                user = FindUser(guid);
+                db.Transaction([&] {
+                    if (!user) user = CreateUser(guid, language);
+                    if (!user->challengeId) Join(*user, *def, language);
+                    const ChallengeDef* joined = content.FindChallenge(*user->challengeId);
+                    if (joined && user->teamId) {
+                        ReadAnswerRows(*user, *joined);
+                        rows = std::move(db.memo);
+                    }
                 });
-            }
-        } else if (!user) {
-            Fail(404, "unknown user");
+            });
+        } else {
+            user = FindUser(guid);
+            if (!user) Fail(404, "unknown user");
         }
-        ReadSnapshot snapshot(*this);
+        ReadSnapshot snapshot(*this);  // without a join; a join's answer is written from its rows
+        db.memo = std::move(rows);
         const ChallengeDef* ch = user->challengeId ? content.FindChallenge(*user->challengeId) : nullptr;
         if (!ch) return Ok(json::object{{"Item1", Status(1)}, {"Item2", nullptr}});
         std::string text;
@@ -1184,6 +1329,7 @@ struct GameService::Impl {
         json::array events;
         bool levelUp = false;
         std::optional<int64_t> dealt;
+        Memo rows;  // what the answer shows, as the change left it
         Write([&] {  // the checks and the change see no other change between them
             std::tie(u, ch) = RequirePlayer(rawGuid);
             const int64_t cardStateId = RequiredInt(req.form, "cardStateId");
@@ -1266,11 +1412,14 @@ struct GameService::Impl {
                     events.push_back("card_discarded");
                 }
                 dealt = DealOne(u.id, row->positionInHand);
+                // Inside the change, so a failed read takes the change back with it.
+                ReadAnswerRows(u, *ch);
+                rows = std::move(db.memo);
             });
         });
-        ReadSnapshot snapshot(*this);
-
-        const auto deck = Cards(u.id);  // read once: the changed and the dealt card are in it
+        // Written from the rows the change read: a change has no reading connection.
+        db.memo = std::move(rows);
+        const auto& deck = DeckOf(u.id);  // read once: the changed and the dealt card are in it
         auto cardText = [&](std::string& out, int64_t id) {
             auto it = std::find_if(deck.begin(), deck.end(), [&](const CardRow& r) { return r.id == id; });
             if (it == deck.end())
@@ -1721,7 +1870,7 @@ ApiReply GameService::Handle(const ApiRequest& request) {
     } loan{*shared_, nullptr};
     try {
         const Access access = AccessOf(request);
-        if (access != Access::Write) loan.reader = shared_->BorrowReader();
+        if (access == Access::Read || access == Access::Split) loan.reader = shared_->BorrowReader();
         Impl impl{{loan.reader.get()}, content_, options_, options_.clock(), *shared_, loan.reader.get()};
         if (access == Access::Write) {
             ApiReply reply;

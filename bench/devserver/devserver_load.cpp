@@ -7,25 +7,35 @@
 // server and the clients then share them. With --server-cpus=LIST the server runs in a process
 // of its own on those cores and the clients on --client-cpus=LIST (or where they are let), so
 // the figure is the server's alone; the counters say how the time was shared either way.
+// The players read each answer for their hand and sings only (--dom-clients: parse it whole).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
+#include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <arpa/inet.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -173,6 +183,162 @@ private:
     }
 };
 
+// Says what failed (once per run is enough to know the cause) and returns false.
+bool Say(const char* what, const std::string& why) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) std::fprintf(stderr, "%s: %s\n", what, why.c_str());
+    return false;
+}
+
+// The players' side of the connection: HTTP/1.1 on one kept-alive socket, each request written
+// in one send and each answer read into one buffer that is kept, and padded for the parser,
+// across requests. The library's client reads an answer a few kilobytes a call, grows a new
+// string for it and copies it again for the padding, which made the clients a third of the
+// load of a run with big answers; the server sees the same requests either way.
+class PlayerConnection {
+public:
+    explicit PlayerConnection(int port) : port_(port) {}
+    ~PlayerConnection() { Close(); }
+    PlayerConnection(const PlayerConnection&) = delete;
+    PlayerConnection& operator=(const PlayerConnection&) = delete;
+
+    struct Answer {
+        int status = 0;
+        std::string_view body;  // valid until the next request; SIMDJSON_PADDING bytes follow it
+        std::string error;      // why there is no answer
+        explicit operator bool() const { return error.empty(); }
+    };
+
+    // Connects and grows the buffer to `bytes`, touching it so its pages are there.
+    bool Prepare(size_t bytes) {
+        std::string error;
+        if (fd_ < 0 && !Connect(error)) return Say("connect", error);
+        Reserve(bytes);
+        std::memset(buf_.get(), 0, capacity_);
+        return true;
+    }
+
+    Answer Get(const std::string& target) { return Send("GET", target, {}); }
+    Answer Post(const std::string& target, std::string_view form) { return Send("POST", target, form); }
+
+private:
+    Answer Send(const char* method, const std::string& target, std::string_view form) {
+        Answer a;
+        if (fd_ < 0 && !Connect(a.error)) return a;
+        request_.clear();
+        request_ += method;
+        request_ += ' ';
+        request_ += target;
+        request_ += " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (!form.empty()) {
+            request_ += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ";
+            request_ += std::to_string(form.size());
+            request_ += "\r\n";
+        }
+        request_ += "\r\n";
+        request_ += form;
+        for (size_t sent = 0; sent < request_.size();) {
+            const ssize_t n = ::send(fd_, request_.data() + sent, request_.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return Broken(a, "send failed");
+            sent += static_cast<size_t>(n);
+        }
+        // The head, with as much of the body as has come with it.
+        size_t have = 0, headEnd = 0;
+        while (true) {
+            Reserve(have + 16384);
+            const ssize_t n = ::recv(fd_, buf_.get() + have, capacity_ - have - simdjson::SIMDJSON_PADDING, 0);
+            if (n <= 0) return Broken(a, n == 0 ? "the server closed the connection" : "recv failed");
+            have += static_cast<size_t>(n);
+            const std::string_view got(buf_.get(), have);
+            const size_t end = got.find("\r\n\r\n");
+            if (end != std::string_view::npos) {
+                headEnd = end + 4;
+                break;
+            }
+            if (have > 65536) return Broken(a, "the answer's head is too long");
+        }
+        const std::string_view head(buf_.get(), headEnd);
+        if (head.size() < 12 || head.substr(0, 9) != "HTTP/1.1 ") return Broken(a, "not an HTTP/1.1 answer");
+        a.status = std::atoi(head.data() + 9);
+        std::optional<size_t> length;
+        bool close = false;
+        for (size_t at = head.find("\r\n") + 2; at < headEnd - 2;) {
+            const size_t eol = head.find("\r\n", at);
+            const std::string_view line = head.substr(at, eol - at);
+            at = eol + 2;
+            const size_t colon = line.find(':');
+            if (colon == std::string_view::npos) return Broken(a, "a malformed header");
+            std::string name(line.substr(0, colon));
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            if (name == "content-length") {
+                size_t v = 0;
+                auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+                if (ec != std::errc() || p != value.data() + value.size()) return Broken(a, "a malformed length");
+                length = v;
+            } else if (name == "transfer-encoding") {
+                return Broken(a, "a chunked answer");  // the server gives every answer a length
+            } else if (name == "connection") {
+                close = value == "close";
+            }
+        }
+        if (!length) return Broken(a, "an answer without a length");
+        const size_t total = headEnd + *length;
+        if (have > total) return Broken(a, "bytes after the answer");
+        Reserve(total);
+        while (have < total) {
+            const ssize_t n = ::recv(fd_, buf_.get() + have, total - have, MSG_WAITALL);
+            if (n <= 0) return Broken(a, "the answer was cut short");
+            have += static_cast<size_t>(n);
+        }
+        std::memset(buf_.get() + total, 0, simdjson::SIMDJSON_PADDING);
+        a.body = std::string_view(buf_.get() + headEnd, *length);
+        if (close) Close();  // the server's limit of requests a connection; the next one reconnects
+        return a;
+    }
+
+    bool Connect(std::string& error) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port_));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        if (fd_ < 0 || ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0 ||
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            error = std::string("connect failed: ") + std::strerror(errno);
+            Close();
+            return false;
+        }
+        return true;
+    }
+    Answer& Broken(Answer& a, const char* why) {
+        a.error = why;
+        Close();  // what is left of the answer, if any, would be read as the next one
+        return a;
+    }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    void Reserve(size_t bytes) {
+        const size_t need = bytes + simdjson::SIMDJSON_PADDING;
+        if (need <= capacity_) return;
+        const size_t grown = std::max(need, capacity_ * 2);
+        auto bigger = std::make_unique<char[]>(grown);
+        if (capacity_) std::memcpy(bigger.get(), buf_.get(), capacity_);
+        buf_ = std::move(bigger);
+        capacity_ = grown;
+    }
+
+    int port_;
+    int fd_ = -1;
+    std::string request_;
+    std::unique_ptr<char[]> buf_;
+    size_t capacity_ = 0;
+};
+
 struct HandCard {
     int64_t id;
     bool quiz;
@@ -208,14 +374,8 @@ struct ClientStats {
     std::vector<double> latenciesMs;  // of the card state changes
 };
 
-// Says what failed (once per run is enough to know the cause) and returns false.
-bool Failed(const char* what, const httplib::Result& r) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        std::fprintf(stderr, "%s: %s\n", what,
-                     r ? ("status " + std::to_string(r->status) + " " + r->body.substr(0, 200)).c_str()
-                       : httplib::to_string(r.error()).c_str());
-    return false;
+bool Failed(const char* what, const PlayerConnection::Answer& a) {
+    return Say(what, a ? "status " + std::to_string(a.status) + " " + std::string(a.body.substr(0, 200)) : a.error);
 }
 
 bool gDomClients = false;  // --dom-clients: the clients parse each whole answer
@@ -224,21 +384,21 @@ bool gDomClients = false;  // --dom-clients: the clients parse each whole answer
 // skipping the rest (the team lists are most of the bytes); the whole answer was checked
 // against the server's own serialiser elsewhere, and here the server must keep up, not the
 // client.
-bool ReadChange(simdjson::ondemand::parser& lean, simdjson::dom::parser& dom, std::string& body,
+bool ReadChange(simdjson::ondemand::parser& lean, simdjson::dom::parser& dom, std::string_view body,
                 std::vector<HandCard>& hand, int& sings) {
     hand.clear();
     sings = 0;
     try {
         if (gDomClients) {
             simdjson::dom::element doc;
-            if (dom.parse(body).get(doc)) return false;
+            if (dom.parse(body.data(), body.size(), false).get(doc)) return false;
             hand = HandOf(doc["CardStates"]);
             for (auto [level, inner] : simdjson::dom::object(doc["TotalSings"]["TotalUserSingsPerLevel"]))
                 for (auto [sp, amount] : simdjson::dom::object(inner)) sings += static_cast<int>(int64_t(amount));
             return true;
         }
-        body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-        auto doc = lean.iterate(body);
+        auto doc = lean.iterate(
+            simdjson::padded_string_view(body.data(), body.size(), body.size() + simdjson::SIMDJSON_PADDING));
         // In the order the answer has them: the deck, then the sings.
         for (auto c : doc["CardStates"].get_array()) {
             simdjson::ondemand::object card = c.get_object();
@@ -254,13 +414,27 @@ bool ReadChange(simdjson::ondemand::parser& lean, simdjson::dom::parser& dom, st
     }
 }
 
-// One player joins and plays every card of the deck; false on a failed request.
-bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, simdjson::ondemand::parser& lean,
-              const std::string& guid, ClientStats& stats, Clock::time_point deadline) {
-    auto joined = client.Get(("/api/gamestate/" + guid + "?challengeCode=luna&language=En").c_str());
-    if (!joined || joined->status != 200) return Failed("join", joined);
+// Both parsers read a whole answer once, so their buffers are grown before the clock starts.
+bool Warm(simdjson::dom::parser& dom, simdjson::ondemand::parser& lean, const std::string& answer) {
+    // Room for the answers to grow a little as players join the team.
+    if (dom.allocate(answer.size() * 2) || lean.allocate(answer.size() * 2))
+        return Say("warming up", "no memory for the parsers");
+    simdjson::padded_string padded(answer);
     simdjson::dom::element doc;
-    if (parser.parse(joined->body).get(doc)) return Failed("join answer", joined);
+    if (dom.parse(padded).get(doc)) return Say("warming up", "the probe's answer does not parse");
+    auto lazy = lean.iterate(padded);
+    simdjson::ondemand::value item;
+    if (lazy["Item2"].get(item)) return Say("warming up", "the probe's answer has no state");
+    return true;
+}
+
+// One player joins and plays every card of the deck; false on a failed request.
+bool PlayDeck(PlayerConnection& client, simdjson::dom::parser& parser, simdjson::ondemand::parser& lean,
+              const std::string& guid, ClientStats& stats, Clock::time_point deadline) {
+    auto joined = client.Get("/api/gamestate/" + guid + "?challengeCode=luna&language=En");
+    if (!joined || joined.status != 200) return Failed("join", joined);
+    simdjson::dom::element doc;
+    if (parser.parse(joined.body.data(), joined.body.size(), false).get(doc)) return Failed("join answer", joined);
     auto hand = HandOf(doc["Item2"]["User"]["ChallengeState"]["CardStates"]);
     int sings = 0;
     while (!hand.empty()) {
@@ -268,18 +442,18 @@ bool PlayDeck(httplib::Client& client, simdjson::dom::parser& parser, simdjson::
         std::string form =
             "cardStateId=" + std::to_string(hand.front().id) + "&newCardState=3&sliderFeedback=0";
         if (hand.front().quiz) {
-            auto v = client.Get(("/api/gamestate/quiz/validate/" + guid +
-                                 "?cardId=" + std::to_string(hand.front().id) + "&answer=A")
-                                    .c_str());
-            if (!v || v->status != 200 || parser.parse(v->body).get(doc)) return Failed("quiz", v);
+            auto v = client.Get("/api/gamestate/quiz/validate/" + guid + "?cardId=" + std::to_string(hand.front().id) +
+                                "&answer=A");
+            if (!v || v.status != 200 || parser.parse(v.body.data(), v.body.size(), false).get(doc))
+                return Failed("quiz", v);
             form += "&quizAnswer=" + std::string(std::string_view(doc["Item2"]));
         }
         const auto sent = Clock::now();
-        auto r = client.Post(("/api/gamestate/" + guid).c_str(), form, "application/x-www-form-urlencoded");
+        auto r = client.Post("/api/gamestate/" + guid, form);
         stats.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        if (!r || r->status != 200) return Failed("card state change", r);
-        stats.answerBytes += static_cast<int64_t>(r->body.size());
-        if (!ReadChange(lean, parser, r->body, hand, sings)) return Failed("card state change answer", r);
+        if (!r || r.status != 200) return Failed("card state change", r);
+        stats.answerBytes += static_cast<int64_t>(r.body.size());
+        if (!ReadChange(lean, parser, r.body, hand, sings)) return Failed("card state change answer", r);
         ++stats.changes;
     }
     stats.sings += sings;
@@ -353,22 +527,30 @@ void BM_CardStateChanges(benchmark::State& state) {
         const int base = TeamPoints(doc["Item2"]["TeamStates"], kTeam);
 
         std::vector<ClientStats> stats(clients);
-        const double cpuAtStart = ProcessCpuSeconds(), serverCpuAtStart = server.CpuSeconds();
-        const auto started = Clock::now();
-        const auto deadline = started + kRoundLimit;
+        // The clients start together, connected, their buffers and parsers grown to an answer
+        // of this run's size by reading the probe's: what a client sets up once is no load of
+        // the server's (with 200 clients, each plays a single deck).
+        std::latch ready(clients), go(1);
+        Clock::time_point started, deadline;
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
-                httplib::Client client("127.0.0.1", server.port);
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
+                PlayerConnection client(server.port);
                 simdjson::dom::parser mine;
                 simdjson::ondemand::parser lean;
+                stats[c].failed = !client.Prepare(seed->body.size() * 2) || !Warm(mine, lean, seed->body);
+                ready.count_down();
+                go.wait();
                 const double cpu = ThreadCpuSeconds();
                 for (int p = c; p < kPlayers && !stats[c].failed; p += clients)
                     stats[c].failed = !PlayDeck(client, mine, lean, Guid(round * 100000 + p), stats[c], deadline);
                 stats[c].cpuSeconds = ThreadCpuSeconds() - cpu;
             });
+        ready.wait();
+        const double cpuAtStart = ProcessCpuSeconds(), serverCpuAtStart = server.CpuSeconds();
+        started = Clock::now();
+        deadline = started + kRoundLimit;
+        go.count_down();
         for (auto& t : threads) t.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         if (server.child > 0) {

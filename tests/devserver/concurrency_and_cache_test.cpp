@@ -93,6 +93,93 @@ TEST_F(ServerState, EveryAnswerShowsTheLatestMembers) {
     EXPECT_EQ(std::find(names.begin(), names.end(), "Benno"), names.end());
 }
 
+// A card state change reads its answer's rows on the writer and keeps the member lists it
+// builds there: its answer, and the next ones, follow joins, renames and removals too.
+TEST_F(ServerState, AChangeAnswerShowsTheLatestMembers) {
+    const auto ana = Guid(20), ben = Guid(21), cleo = Guid(22);
+    // Ana's hand goes from answer to answer, so no other request lists the members first.
+    json::array cards = Join(ana, "sol").at("User").at("ChallengeState").at("CardStates").as_array();
+    Join(ben, "sol");
+    EXPECT_EQ(Post("users", {{"userIdentityKey", ben}, {"userName", "Ben"}}).status, 200);
+    auto play = [&] {
+        int64_t card = 0;
+        for (const auto& c : cards)
+            if (!card && c.at("State").as_int64() == 1 && c.at("Card").at("QuizTranslation").is_null())
+                card = c.at("Id").as_int64();
+        auto answer = Ok(Post("gamestate/" + ana, {{"cardStateId", std::to_string(card)}, {"newCardState", "3"}}));
+        cards = answer.at("CardStates").as_array();
+        std::vector<std::string> names;
+        for (const auto& u : Team(answer.at("TeamStates"), 32).at("Users").as_array())
+            names.emplace_back(u.at("UserName").as_string());
+        return names;
+    };
+    auto has = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    auto names = play();
+    EXPECT_TRUE(has(names, "Ben"));
+    EXPECT_EQ(play(), names);  // nothing changed: the list kept from the last answer
+    EXPECT_EQ(MemberNames(ana, 32), names);
+    EXPECT_EQ(Post("users", {{"userIdentityKey", ben}, {"userName", "Benno"}}).status, 200);
+    names = play();
+    EXPECT_FALSE(has(names, "Ben"));
+    EXPECT_TRUE(has(names, "Benno"));
+    EXPECT_EQ(play(), names);
+    Join(cleo, "sol");
+    EXPECT_EQ(Post("users", {{"userIdentityKey", cleo}, {"userName", "Cleo"}}).status, 200);
+    EXPECT_TRUE(has(play(), "Cleo"));
+    const auto benId = Ok(Get("gamestate/" + ben)).at("Item2").at("User").at("Id").as_int64();
+    EXPECT_EQ(Post("users/removeuserdata/" + std::to_string(benId), {{"guid", ben}}).status, 200);
+    names = play();
+    EXPECT_FALSE(has(names, "Benno"));
+    EXPECT_TRUE(has(names, "Cleo"));
+    EXPECT_EQ(MemberNames(ana, 32), names);
+}
+
+// A list is grown from an older one when the members since were only added after the last; a
+// member with a lower id joining, a rename and a removal make it listed anew. Each answer's
+// list must be the team's members in the database, in order.
+TEST_F(ServerState, GrownMemberListsEqualTheTeamInTheDatabase) {
+    Database db((dir_ / "devserver.db").string());
+    auto members = [&] {
+        std::vector<std::pair<int64_t, std::string>> rows;
+        auto& q = db.Query("SELECT id, user_name FROM users WHERE team_id=32 ORDER BY id");
+        while (q.Step()) rows.emplace_back(q.Int(0), q.Text(1));
+        return rows;
+    };
+    auto listed = [](const json::value& teams) {
+        std::vector<std::pair<int64_t, std::string>> rows;
+        for (const auto& u : Team(teams, 32).at("Users").as_array())
+            rows.emplace_back(u.at("Id").as_int64(), std::string(u.at("UserName").as_string()));
+        return rows;
+    };
+    auto join = [&](int n) {
+        const auto answer = listed(Join(Guid(n), "sol").at("TeamStates"));
+        EXPECT_EQ(answer, members()) << "join " << n;
+    };
+    auto teams = [&](int n) {
+        const auto answer = listed(Ok(Post("gamestate/update_teams/" + Guid(n), {})));
+        EXPECT_EQ(answer, members());
+    };
+    auto name = [&](int n, const char* to) {
+        EXPECT_EQ(Post("users", {{"userIdentityKey", Guid(n)}, {"userName", to}}).status, 200);
+    };
+    join(30);
+    join(31);
+    name(31, "Ben");
+    name(39, "Early");  // a user before the next joins, who joins after them
+    join(32);
+    join(33);
+    teams(30);
+    join(39);
+    join(34);
+    const auto first = Ok(Get("gamestate/" + Guid(30))).at("Item2").at("User").at("Id").as_int64();
+    EXPECT_EQ(Post("users/removeuserdata/" + std::to_string(first), {{"guid", Guid(30)}}).status, 200);
+    join(35);
+    teams(31);
+    EXPECT_GE(members().size(), 6u);
+}
+
 // The per-team totals are kept by triggers; whatever happens to members and their sings, they
 // must equal the sum over the members.
 TEST_F(ServerState, TeamTotalsEqualTheSumOverTheMembers) {
