@@ -47,30 +47,49 @@ std::vector<std::uint32_t> Background() {
     return px;
 }
 
+// SDL's software renderer drawing into pixels of ours, with a pattern as its texture (if
+// given); everything drawn is flushed when it goes.
+struct SdlCanvas {
+    SDL_Surface* surface;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture = nullptr;
+    SdlCanvas(std::vector<std::uint32_t>& px, const Pattern* pattern)
+        : surface(SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888)),
+          renderer(SDL_CreateSoftwareRenderer(surface)) {
+        if (pattern) {
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern->w, pattern->h);
+            SDL_UpdateTexture(texture, nullptr, pattern->argb.data(), pattern->w * 4);
+        }
+    }
+    ~SdlCanvas() {
+        SDL_RenderFlush(renderer);
+        if (texture) SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    void Clip(const PixelRect& c) {
+        const SDL_Rect r{c.x, c.y, c.w, c.h};
+        SDL_RenderSetClipRect(renderer, &r);
+    }
+    // Three corners, with the texture or plain.
+    void Triangle(const std::vector<RenderVertex>& v, bool textured) {
+        std::vector<SDL_Vertex> sv;
+        for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
+        SDL_RenderGeometry(renderer, textured ? texture : nullptr, sv.data(), static_cast<int>(sv.size()), nullptr, 0);
+    }
+};
+
 // Draws through SDL's software renderer into a copy of the background.
 std::vector<std::uint32_t> BySdl(const Pattern* pattern, bool blend, const PixelRect* clip,
                                  const std::vector<RenderVertex>& v) {
     std::vector<std::uint32_t> px = Background();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-    SDL_Texture* t = nullptr;
-    if (pattern) {
-        t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern->w, pattern->h);
-        SDL_UpdateTexture(t, nullptr, pattern->argb.data(), pattern->w * 4);
-        SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    {
+        SdlCanvas sdl(px, pattern);
+        if (sdl.texture) SDL_SetTextureBlendMode(sdl.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawBlendMode(sdl.renderer, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        if (clip) sdl.Clip(*clip);
+        sdl.Triangle(v, pattern != nullptr);
     }
-    SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    if (clip) {
-        SDL_Rect c{clip->x, clip->y, clip->w, clip->h};
-        SDL_RenderSetClipRect(r, &c);
-    }
-    std::vector<SDL_Vertex> sv;
-    for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
-    SDL_RenderGeometry(r, t, sv.data(), static_cast<int>(sv.size()), nullptr, 0);
-    SDL_RenderFlush(r);
-    if (t) SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(s);
     return px;
 }
 
@@ -181,42 +200,36 @@ TEST(SoftRasterTest, RandomBatchesMatchSdl) {
         raster::Target target{ours.data(), kW, kW, kH, {3, 2, kW - 9, kH - 5}};
         raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
         raster::Batch batch;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern.w, pattern.h);
-        SDL_UpdateTexture(t, nullptr, pattern.argb.data(), pattern.w * 4);
-        const SDL_Rect clip{target.clip.x, target.clip.y, target.clip.w, target.clip.h};
-        SDL_RenderSetClipRect(r, &clip);
-        for (int i = 0; i < 40; ++i) {
-            const Color32 c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
-                            static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng))};
-            const int k = kind(rng);
-            if (k == 0) {  // a fill
-                const bool blend = coin(rng);
-                const PixelRect rect{static_cast<int>(px(rng)), static_cast<int>(py(rng)), byte(rng) % 50, byte(rng) % 40};
-                ASSERT_TRUE(batch.AddRect(target, rect, c, blend));
-                SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-                SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-                const SDL_Rect q{rect.x, rect.y, rect.w, rect.h};
-                SDL_RenderFillRect(r, &q);
-                continue;
+        {
+            SdlCanvas sdl(theirs, &pattern);
+            SDL_Renderer* r = sdl.renderer;
+            sdl.Clip(target.clip);
+            for (int i = 0; i < 40; ++i) {
+                const Color32 c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+                                static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng))};
+                const int k = kind(rng);
+                if (k == 0) {  // a fill
+                    const bool blend = coin(rng);
+                    const PixelRect rect{static_cast<int>(px(rng)), static_cast<int>(py(rng)), byte(rng) % 50,
+                                         byte(rng) % 40};
+                    ASSERT_TRUE(batch.AddRect(target, rect, c, blend));
+                    SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+                    const SDL_Rect q{rect.x, rect.y, rect.w, rect.h};
+                    SDL_RenderFillRect(r, &q);
+                    continue;
+                }
+                // Textured (blended or replacing) or a replacing plain colour.
+                const bool textured = k != 3, blend = textured && coin(rng);
+                std::vector<RenderVertex> v;
+                for (int n = 0; n < 3; ++n) v.push_back(V(px(rng), py(rng), uv(rng), uv(rng), c));
+                ASSERT_TRUE(batch.Add(target, textured ? &texels : nullptr, blend, v[0], v[1], v[2]));
+                SDL_SetTextureBlendMode(sdl.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                sdl.Triangle(v, textured);
             }
-            // Textured (blended or replacing) or a replacing plain colour.
-            const bool textured = k != 3, blend = textured && coin(rng);
-            std::vector<RenderVertex> v;
-            for (int n = 0; n < 3; ++n) v.push_back(V(px(rng), py(rng), uv(rng), uv(rng), c));
-            ASSERT_TRUE(batch.Add(target, textured ? &texels : nullptr, blend, v[0], v[1], v[2]));
-            SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-            std::vector<SDL_Vertex> sv;
-            for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
-            SDL_RenderGeometry(r, textured ? t : nullptr, sv.data(), 3, nullptr, 0);
+            batch.Flush(target);
         }
-        batch.Flush(target);
-        SDL_RenderFlush(r);
-        SDL_DestroyTexture(t);
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(s);
         EXPECT_EQ(PixelsOff(ours, theirs), 0) << "round " << round;
     }
 }
@@ -268,24 +281,17 @@ TEST(SoftRasterTest, TrianglesOverOneColourMatchSdl) {
         std::vector<std::uint32_t> ours = Background(), theirs = Background();
         raster::Target target{ours.data(), kW, kW, kH, {0, 0, kW, kH}};
         raster::Batch batch;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 32, 32);
-        SDL_UpdateTexture(t, nullptr, blocks.argb.data(), 32 * 4);
-        for (int i = 0; i < 30; ++i) {
-            const auto v = triangle();
-            const bool blend = coin(rng);
-            ASSERT_TRUE(batch.Add(target, &texels, blend, v[0], v[1], v[2]));
-            SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-            std::vector<SDL_Vertex> sv;
-            for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
-            SDL_RenderGeometry(r, t, sv.data(), 3, nullptr, 0);
+        {
+            SdlCanvas sdl(theirs, &blocks);
+            for (int i = 0; i < 30; ++i) {
+                const auto v = triangle();
+                const bool blend = coin(rng);
+                ASSERT_TRUE(batch.Add(target, &texels, blend, v[0], v[1], v[2]));
+                SDL_SetTextureBlendMode(sdl.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                sdl.Triangle(v, true);
+            }
+            batch.Flush(target);
         }
-        batch.Flush(target);
-        SDL_RenderFlush(r);
-        SDL_DestroyTexture(t);
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(s);
         EXPECT_EQ(PixelsOff(ours, theirs), 0) << "round " << round;
     }
 }
@@ -304,46 +310,42 @@ TEST(SoftRasterTest, CopiesMatchSdlBlits) {
         const PixelRect clip = round % 3 == 0 ? PixelRect{0, 0, kW, kH} : PixelRect{9, 5, 60, 50};
         raster::Target target{ours.data(), kW, kW, kH, clip, true};
         raster::Batch batch;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pattern.w, pattern.h);
-        SDL_UpdateTexture(t, nullptr, pattern.argb.data(), pattern.w * 4);
-        const SDL_Rect sdlClip{clip.x, clip.y, clip.w, clip.h};
-        SDL_RenderSetClipRect(r, &sdlClip);
-        for (int i = 0; i < 12; ++i) {
-            if (i % 4 == 3) {  // a triangle between the copies
-                std::vector<RenderVertex> v;
-                for (int k = 0; k < 3; ++k) v.push_back(V(pos(rng) + 20.0f, pos(rng) + 20.0f, byte(rng) / 300.0f, byte(rng) / 300.0f));
-                ASSERT_TRUE(batch.Add(target, &texels, true, v[0], v[1], v[2]));
-                SDL_SetTextureColorMod(t, 255, 255, 255);
-                SDL_SetTextureAlphaMod(t, 255);
-                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-                std::vector<SDL_Vertex> sv;
-                for (const auto& x : v) sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
-                SDL_RenderGeometry(r, t, sv.data(), 3, nullptr, 0);
-                continue;
+        {
+            SdlCanvas sdl(theirs, &pattern);
+            SDL_Texture* t = sdl.texture;
+            sdl.Clip(clip);
+            for (int i = 0; i < 12; ++i) {
+                if (i % 4 == 3) {  // a triangle between the copies
+                    std::vector<RenderVertex> v;
+                    for (int k = 0; k < 3; ++k)
+                        v.push_back(V(pos(rng) + 20.0f, pos(rng) + 20.0f, byte(rng) / 300.0f, byte(rng) / 300.0f));
+                    ASSERT_TRUE(batch.Add(target, &texels, true, v[0], v[1], v[2]));
+                    SDL_SetTextureColorMod(t, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(t, 255);
+                    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                    sdl.Triangle(v, true);
+                    continue;
+                }
+                const int k = kind(rng);  // plain, colour, alpha, both modulated
+                Color32 mod{255, 255, 255, 255};
+                if (k & 1)
+                    mod.r = static_cast<std::uint8_t>(byte(rng)), mod.g = static_cast<std::uint8_t>(byte(rng)),
+                    mod.b = static_cast<std::uint8_t>(byte(rng));
+                if (k & 2) mod.a = static_cast<std::uint8_t>(byte(rng));
+                const bool blend = coin(rng);
+                // Within the texture, as the renderer copies (SDL scales a copy whose source it cuts).
+                const int sx = byte(rng) % (pattern.w - 1), sy = byte(rng) % (pattern.h - 1);
+                const PixelRect src{sx, sy, 1 + byte(rng) % (pattern.w - sx), 1 + byte(rng) % (pattern.h - sy)};
+                const int dx = pos(rng), dy = pos(rng);
+                ASSERT_TRUE(batch.AddCopy(target, texels, src, dx, dy, mod, blend));
+                SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+                SDL_SetTextureAlphaMod(t, mod.a);
+                SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                const SDL_Rect from{src.x, src.y, src.w, src.h}, to{dx, dy, src.w, src.h};
+                SDL_RenderCopy(sdl.renderer, t, &from, &to);
             }
-            const int k = kind(rng);  // plain, colour, alpha, both modulated
-            Color32 mod{255, 255, 255, 255};
-            if (k & 1) mod.r = static_cast<std::uint8_t>(byte(rng)), mod.g = static_cast<std::uint8_t>(byte(rng)), mod.b = static_cast<std::uint8_t>(byte(rng));
-            if (k & 2) mod.a = static_cast<std::uint8_t>(byte(rng));
-            const bool blend = coin(rng);
-            // Within the texture, as the renderer copies (SDL scales a copy whose source it cuts).
-            const int sx = byte(rng) % (pattern.w - 1), sy = byte(rng) % (pattern.h - 1);
-            const PixelRect src{sx, sy, 1 + byte(rng) % (pattern.w - sx), 1 + byte(rng) % (pattern.h - sy)};
-            const int dx = pos(rng), dy = pos(rng);
-            ASSERT_TRUE(batch.AddCopy(target, texels, src, dx, dy, mod, blend));
-            SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-            SDL_SetTextureAlphaMod(t, mod.a);
-            SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-            const SDL_Rect from{src.x, src.y, src.w, src.h}, to{dx, dy, src.w, src.h};
-            SDL_RenderCopy(r, t, &from, &to);
+            batch.Flush(target);
         }
-        batch.Flush(target);
-        SDL_RenderFlush(r);
-        SDL_DestroyTexture(t);
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(s);
         EXPECT_EQ(PixelsOff(ours, theirs), 0) << "round " << round;
     }
 }
