@@ -40,9 +40,9 @@ std::vector<std::uint16_t> EqualRuns(const Texels& texels);
 bool DrawTriangle(const Target& target, const Texels* texels, bool blend, const RenderVertex& a,
                   const RenderVertex& b, const RenderVertex& c);
 
-// Triangles kept until Flush and then drawn in order, except where a later triangle of the
-// batch replaces the pixels whole (one drawn without blending): those are not drawn by the
-// earlier ones, which leaves the same pixels. The texels must stay as they are until Flush;
+// Triangles, fills and copies kept until Flush and then drawn in order, except where a later
+// item of the batch replaces the pixels whole (one drawn without blending): those are not
+// drawn by the earlier ones, which leaves the same pixels. The texels must stay as they are until Flush;
 // every triangle goes to the same target.
 struct Prepared;
 class Batch {
@@ -64,12 +64,11 @@ public:
     void Flush(const Target& target);
     bool empty() const { return items_.empty(); }
 
+private:
     // A run of pixels on one row: y and x relative to the item's box, lo..hi inclusive.
     struct Piece {
         std::int32_t y, lo, hi;
     };
-
-private:
     // Columns a..b (inclusive) of one row.
     struct Run {
         int a, b;
