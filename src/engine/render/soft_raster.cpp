@@ -393,7 +393,13 @@ struct Prepared {
     int srcDx = 0, srcDy = 0;  // a copy's texel for target pixel (x, y): (x + srcDx, y + srcDy)
     std::uint32_t shade = 0;
     PixelRect box;
-    Edge e0, e1, e2;
+    // A row lies above or below the middle corner, never through it (corners fall on even
+    // coordinates, row centres on odd ones), so two edges bound it: the long edge, and the
+    // upper short edge above the middle corner (rows before split), the lower one below it.
+    // The third edge holds for every pixel between those two.
+    Edge longEdge, upper, lower;
+    int split = 0;
+    bool full = false;  // a rectangle: every pixel of every row
     Dda cr, cg, cb, ca;
     Texel tx, ty;
     bool Writes() const { return !blend; }  // replaces every pixel it covers, whatever was there
@@ -502,12 +508,21 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
     }
 
     // Each edge bounds a row's pixels from one side: w + x * step + bias >= 0.
-    Edge& e0 = p.e0;
-    Edge& e1 = p.e1;
-    Edge& e2 = p.e2;
-    e0.Start(w0Row + bias0, step0, row0, box.w);
-    e1.Start(w1Row + bias1, step1, row1, box.w);
-    e2.Start(w2Row + bias2, step2, row2, box.w);
+    // The edge opposite corner k is edge k.
+    const std::int64_t value[3] = {w0Row + bias0, w1Row + bias1, w2Row + bias2};
+    const std::int64_t stepOf[3] = {step0, step1, step2}, rowOf[3] = {row0, row1, row2};
+    const int ys[3] = {d0.y, d1.y, d2.y};
+    int top = 0, bottom = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (ys[k] < ys[top]) top = k;
+        if (ys[k] >= ys[bottom]) bottom = k;
+    }
+    if (top == bottom) bottom = (top + 1) % 3;  // cannot happen with a non-zero area; kept safe
+    const int middle = 3 - top - bottom;
+    p.split = static_cast<int>(std::clamp<std::int64_t>(ys[middle] / 2 - box.y, 0, box.h));
+    p.longEdge.Start(value[middle], stepOf[middle], rowOf[middle], box.w);
+    p.upper.Start(value[bottom], stepOf[bottom], rowOf[bottom], box.w);
+    p.lower.Start(value[top] + p.split * rowOf[top], stepOf[top], rowOf[top], box.w);
     // Texel and colour numerators over area, followed along the rows' first pixels.
     const int d = static_cast<int>(area);
     Dda &cr = p.cr, &cg = p.cg, &cb = p.cb, &ca = p.ca;
@@ -529,60 +544,113 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
     return Prep::Draw;
 }
 
-// The rows' spans: fn(y, lo, hi) for each row with pixels, y and x relative to the box.
+// Rows from..to-1 between two edges, stepping both after each row. One bounds the row on the
+// left (its step is positive), the other on the right; their quotients move without
+// branches, kept in registers.
+template <class Fn>
+inline void Between(Edge& e, Edge& f, int from, int to, int w, Fn& fn) {
+    Edge& l = e.sign > 0 ? e : f;
+    Edge& r = e.sign > 0 ? f : e;
+    if (l.sign <= 0 || r.sign >= 0) {  // not one on each side: as the edges bound it
+        for (int y = from; y < to; ++y) {
+            fn(y, std::max(e.lo, f.lo), std::min(e.hi, f.hi));
+            e.NextRow(w), f.NextRow(w);
+        }
+        return;
+    }
+    std::int64_t lq = l.q, lr = l.r, rq = r.q, rr = r.r;
+    const std::int64_t la = l.a, lb = l.b, ld = l.d, ra = r.a, rb = r.b, rd = r.d;
+    for (int y = from; y < to; ++y) {
+        const int lo = static_cast<int>(std::clamp<std::int64_t>(lq, 0, w));
+        const int hi = static_cast<int>(std::clamp<std::int64_t>(rq, -1, w - 1));
+        fn(y, lo, hi);
+        // The left bound's remainder goes down by lb, borrowing from the quotient; the right
+        // one's goes up by rb, carrying into it.
+        lq += la, lr -= lb;
+        const std::int64_t borrow = lr >> 63;
+        lr += ld & borrow, lq -= borrow;
+        rq += ra, rr += rb;
+        const std::int64_t under = (rr - rd) >> 63;  // -1 while rr < rd
+        rr -= rd & ~under, rq += 1 + under;
+    }
+    l.q = lq, l.r = lr, r.q = rq, r.r = rr;
+    l.Bound(w), r.Bound(w);
+}
+
+// The rows' spans: fn(y, lo, hi) for each row, y and x relative to the box (lo > hi: none).
 template <class Fn>
 void Rows(Prepared& p, Fn&& fn) {
-    const int w = p.box.w;
-    for (int y = 0; y < p.box.h; ++y) {
-        if (y > 0) p.e0.NextRow(w), p.e1.NextRow(w), p.e2.NextRow(w);
-        const int lo = std::max({p.e0.lo, p.e1.lo, p.e2.lo}), hi = std::min({p.e0.hi, p.e1.hi, p.e2.hi});
-        fn(y, lo, hi);
+    const int w = p.box.w, h = p.box.h;
+    if (p.full) {
+        for (int y = 0; y < h; ++y) fn(y, 0, w - 1);
+        return;
+    }
+    Between(p.longEdge, p.upper, 0, p.split, w, fn);
+    Between(p.longEdge, p.lower, p.split, h, w, fn);
+}
+
+// SDL's x86 blend of unmodulated texels: each part times its share shifted down apart (so
+// full alpha does not quite keep the colour, and the alpha part is a * 255 >> 8), except
+// that clear texels leave the pixel and opaque ones replace it.
+void X86Blend(std::uint32_t* out, const std::uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(255);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i ta = _mm_and_si128(t, alphaMask);
+        const __m128i clear = _mm_cmpeq_epi32(ta, zero), opaque = _mm_cmpeq_epi32(ta, alphaMask);
+        const int clearBits = _mm_movemask_epi8(clear), opaqueBits = _mm_movemask_epi8(opaque);
+        if (clearBits == 0xFFFF) continue;
+        if (opaqueBits == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), t);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        auto half = [&](__m128i t16, __m128i d16) {
+            const __m128i a = AlphaOf(t16);
+            const __m128i factor = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, ones));
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(t16, factor), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(ones, a)), 8));
+        };
+        __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero)),
+                                     half(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero)));
+        r = _mm_or_si128(_mm_and_si128(opaque, t), _mm_andnot_si128(opaque, r));
+        r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t t = src[i], a = t >> 24;
+        if (a == 0) continue;
+        if (a == 255) {
+            out[i] = t;
+            continue;
+        }
+        const std::uint32_t d = out[i], keep = 255 - a;
+        out[i] = Pack((((t >> 24) * 255) >> 8) + (((d >> 24) * keep) >> 8),
+                      ((((t >> 16) & 0xFF) * a) >> 8) + ((((d >> 16) & 0xFF) * keep) >> 8),
+                      ((((t >> 8) & 0xFF) * a) >> 8) + ((((d >> 8) & 0xFF) * keep) >> 8),
+                      (((t & 0xFF) * a) >> 8) + (((d & 0xFF) * keep) >> 8));
     }
 }
 
-// A blit's row, as SDL's surface blits between 32-bit ARGB surfaces work it out.
+// A blit's row, as SDL's surface blits between 32-bit ARGB surfaces work it out. Its
+// modulated blits round as the spans do (a channel times 255 is kept whole by Div255), so
+// they are spans.
 void CopySpan(std::uint32_t* out, const std::uint32_t* src, int n, Blit mode, std::uint32_t mod) {
-    const std::uint32_t ma = mod >> 24, mr = (mod >> 16) & 0xFF, mg = (mod >> 8) & 0xFF, mb = mod & 0xFF;
     switch (mode) {
         case Blit::None: return;
         case Blit::Replace:
-            if (mod == 0xFFFFFFFFu) {
+            if (mod == 0xFFFFFFFFu)
                 std::copy(src, src + n, out);
-                return;
-            }
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t t = src[i];
-                out[i] = Pack(Div255((t >> 24) * ma), Div255(((t >> 16) & 0xFF) * mr), Div255(((t >> 8) & 0xFF) * mg),
-                              Div255((t & 0xFF) * mb));
-            }
+            else
+                Span(out, src, n, mod, nullptr, false);
             return;
-        case Blit::Blend:
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t t = src[i], a = t >> 24;
-                if (a == 0) continue;
-                if (a == 255) {
-                    out[i] = t;
-                    continue;
-                }
-                const std::uint32_t d = out[i], keep = 255 - a;
-                out[i] = Pack((((t >> 24) * 255) >> 8) + (((d >> 24) * keep) >> 8),
-                              ((((t >> 16) & 0xFF) * a) >> 8) + ((((d >> 16) & 0xFF) * keep) >> 8),
-                              ((((t >> 8) & 0xFF) * a) >> 8) + ((((d >> 8) & 0xFF) * keep) >> 8),
-                              (((t & 0xFF) * a) >> 8) + (((d & 0xFF) * keep) >> 8));
-            }
-            return;
-        case Blit::Modulate:
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t t = src[i], d = out[i];
-                const std::uint32_t a = Div255((t >> 24) * ma);
-                std::uint32_t r = Div255(((t >> 16) & 0xFF) * mr), g = Div255(((t >> 8) & 0xFF) * mg),
-                              b = Div255((t & 0xFF) * mb);
-                if (a < 255) r = Div255(r * a), g = Div255(g * a), b = Div255(b * a);
-                const std::uint32_t keep = 255 - a;
-                out[i] = Pack(a + Div255(keep * (d >> 24)), r + Div255(keep * ((d >> 16) & 0xFF)),
-                              g + Div255(keep * ((d >> 8) & 0xFF)), b + Div255(keep * (d & 0xFF)));
-            }
-            return;
+        case Blit::Blend: X86Blend(out, src, n); return;
+        case Blit::Modulate: Span(out, src, n, mod, nullptr, true); return;
     }
 }
 
@@ -699,7 +767,7 @@ bool Batch::AddRect(const Target& target, const PixelRect& rect, Color32 color, 
     p->blend = blend;
     p->shade = Pack(color.a, color.r, color.g, color.b);
     p->box = box;
-    for (Edge* e : {&p->e0, &p->e1, &p->e2}) e->Start(0, 0, 0, box.w);  // every pixel of every row
+    p->full = true;
     items_.push_back(std::move(p));
     return true;
 }
@@ -727,7 +795,7 @@ bool Batch::AddCopy(const Target& target, const Texels& texels, const PixelRect&
     p->box = {dx, dy, w, h};
     p->srcDx = sx - dx;
     p->srcDy = sy - dy;
-    for (Edge* e : {&p->e0, &p->e1, &p->e2}) e->Start(0, 0, 0, w);  // every pixel of every row
+    p->full = true;
     items_.push_back(std::move(p));
     return true;
 }
@@ -735,62 +803,94 @@ bool Batch::AddCopy(const Target& target, const Texels& texels, const PixelRect&
 Batch::Batch() = default;
 Batch::~Batch() = default;
 
+template <bool Writes>
+void Batch::Cover(Prepared& p) {
+    const int bx = p.box.x, by = p.box.y;
+    // At most one piece more than a row has covered runs.
+    const size_t need = pieceCount_ + static_cast<size_t>(p.box.h) * (kCoverRuns + 1);
+    if (need > pieceCapacity_) {
+        const size_t capacity = std::max(need, pieceCapacity_ * 2);
+        auto grown = std::make_unique<Piece[]>(capacity);
+        std::copy(pieces_.get(), pieces_.get() + pieceCount_, grown.get());
+        pieces_ = std::move(grown);
+        pieceCapacity_ = capacity;
+    }
+    Piece* out = pieces_.get() + pieceCount_;
+    Run* const cover = cover_.data();
+    std::uint8_t* const counts = coverCount_.data();
+    Rows(p, [&](int y, int lo, int hi) __attribute__((always_inline)) {
+        if (lo > hi) return;
+        const int row = by + y;
+        Run* runs = cover + static_cast<std::ptrdiff_t>(row) * kCoverRuns;
+        int count = counts[row];
+        const int a = bx + lo, b = bx + hi;
+        if (count == 0) {  // nothing later on this row
+            *out++ = {y, lo, hi};
+            if (Writes) {
+                runs[0] = {a, b};
+                counts[row] = 1;
+                coveredRows_.push_back(row);
+            }
+            return;
+        }
+        // The shown parts: between the covered runs that overlap a..b.
+        int k = 0;
+        while (k < count && runs[k].b < a) ++k;
+        const int first = k;
+        int x = a;
+        for (; k < count && runs[k].a <= b; ++k) {
+            if (runs[k].a > x) *out++ = {y, x - bx, runs[k].a - 1 - bx};
+            x = std::max(x, runs[k].b + 1);
+        }
+        if (x <= b) *out++ = {y, x - bx, hi};
+        if (!Writes) return;
+        // a..b joins the runs it overlaps or touches.
+        int from = first;
+        if (from > 0 && runs[from - 1].b + 1 >= a) --from;
+        int to = from;
+        Run joined{a, b};
+        while (to < count && runs[to].a <= b + 1) {
+            joined.a = std::min(joined.a, runs[to].a);
+            joined.b = std::max(joined.b, runs[to].b);
+            ++to;
+        }
+        if (from == to) {
+            if (count == kCoverRuns) return;  // no room: the pixels below are drawn, then replaced
+            std::copy_backward(runs + from, runs + count, runs + count + 1);
+            runs[from] = joined;
+            counts[row] = static_cast<std::uint8_t>(count + 1);
+        } else {
+            runs[from] = joined;
+            std::copy(runs + to, runs + count, runs + from + 1);
+            counts[row] = static_cast<std::uint8_t>(count - (to - from - 1));
+        }
+    });
+    pieceCount_ = static_cast<size_t>(out - pieces_.get());
+}
+
 void Batch::Flush(const Target& target) {
     if (items_.empty()) return;
     const size_t n = items_.size();
     // Back to front: each item's pixels less those that later replacing items draw, which
-    // each replacing item then adds to the covered runs of its rows.
-    if (covered_.size() < static_cast<size_t>(target.height)) covered_.resize(static_cast<size_t>(target.height));
-    pieces_.clear();
+    // each replacing item then adds to the covered runs of its rows. The items' edges are
+    // used up doing so.
+    const size_t height = static_cast<size_t>(target.height);
+    if (coverCount_.size() < height) {
+        coverCount_.assign(height, 0);
+        cover_.resize(height * kCoverRuns);
+    }
+    pieceCount_ = 0;
     ranges_.assign(n, {0, 0});
     for (size_t j = n; j-- > 0;) {
-        Prepared edges = *items_[j];
-        const bool writes = edges.Writes();
-        const int bx = edges.box.x, by = edges.box.y;
-        const size_t at = pieces_.size();
-        Rows(edges, [&](int y, int lo, int hi) {
-            if (lo > hi) return;
-            std::vector<Run>& row = covered_[static_cast<size_t>(by + y)];
-            const int a = bx + lo, b = bx + hi;
-            if (row.empty()) {  // nothing later on this row
-                pieces_.push_back({y, lo, hi});
-                if (writes) {
-                    row.push_back({a, b});
-                    coveredRows_.push_back(by + y);
-                }
-                return;
-            }
-            // The shown parts: between the covered runs that overlap a..b.
-            size_t k = 0;
-            while (k < row.size() && row[k].b < a) ++k;
-            const size_t first = k;
-            int x = a;
-            for (; k < row.size() && row[k].a <= b; ++k) {
-                if (row[k].a > x) pieces_.push_back({y, x - bx, row[k].a - 1 - bx});
-                x = std::max(x, row[k].b + 1);
-            }
-            if (x <= b) pieces_.push_back({y, x - bx, hi});
-            if (!writes) return;
-            // a..b joins the runs it overlaps or touches.
-            size_t from = first;
-            if (from > 0 && row[from - 1].b + 1 >= a) --from;
-            size_t to = from;
-            Run joined{a, b};
-            while (to < row.size() && row[to].a <= b + 1) {
-                joined.a = std::min(joined.a, row[to].a);
-                joined.b = std::max(joined.b, row[to].b);
-                ++to;
-            }
-            if (from == to) {
-                row.insert(row.begin() + static_cast<std::ptrdiff_t>(from), joined);
-            } else {
-                row[from] = joined;
-                row.erase(row.begin() + static_cast<std::ptrdiff_t>(from + 1), row.begin() + static_cast<std::ptrdiff_t>(to));
-            }
-        });
-        ranges_[j] = {at, pieces_.size() - at};
+        Prepared& p = *items_[j];
+        const size_t at = pieceCount_;
+        if (p.Writes())
+            Cover<true>(p);
+        else
+            Cover<false>(p);
+        ranges_[j] = {at, pieceCount_ - at};
     }
-    for (int y : coveredRows_) covered_[static_cast<size_t>(y)].clear();
+    for (int y : coveredRows_) coverCount_[static_cast<size_t>(y)] = 0;
     coveredRows_.clear();
     // Front to back order of drawing: first to last.
     for (size_t j = 0; j < n; ++j) {

@@ -73,11 +73,19 @@ private:
     struct Run {
         int a, b;
     };
+    template <bool Writes>
+    void Cover(Prepared& p);
     std::vector<std::unique_ptr<Prepared>> items_;
-    std::vector<std::vector<Run>> covered_;  // per target row: what later replacing items draw
-    std::vector<int> coveredRows_;           // the rows with something in covered_
-    std::vector<Piece> pieces_;              // every item's shown pixels
-    std::vector<std::pair<size_t, size_t>> ranges_;  // per item, where its pieces are in pieces_
+    // Per target row, what later replacing items draw: up to kCoverRuns sorted runs apart (a
+    // row with more keeps fewer, which only leaves more pixels drawn over again).
+    static constexpr int kCoverRuns = 16;
+    std::vector<Run> cover_;
+    std::vector<std::uint8_t> coverCount_;
+    std::vector<int> coveredRows_;  // the rows with something in cover_
+    // Every item's shown pixels, and per item where its pieces are.
+    std::unique_ptr<Piece[]> pieces_;
+    size_t pieceCount_ = 0, pieceCapacity_ = 0;
+    std::vector<std::pair<size_t, size_t>> ranges_;
 };
 
 // Whether SDL may draw two consecutive triangles as one rectangle copy or fill (its software
