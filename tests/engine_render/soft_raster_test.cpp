@@ -23,14 +23,17 @@ struct Pattern {
     std::vector<std::uint32_t> argb;
     std::vector<std::uint8_t> rgba;
 };
-Pattern MakePattern(int w, int h) {
+// Wide: alpha in columns of eight texels (clear, opaque, in between), so that whole groups
+// of pixels are clear or opaque, as in real images.
+Pattern MakePattern(int w, int h, bool wide = false) {
     Pattern p{w, h, {}, {}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::uint8_t r = static_cast<std::uint8_t>(x * 37 + y * 5), g = static_cast<std::uint8_t>(y * 29 + 7),
                                b = static_cast<std::uint8_t>((x ^ y) * 13);
             // Opaque, clear and in between, in bands.
-            const std::uint8_t a = (x + y) % 5 == 0 ? 0 : (x / 3 + y) % 3 == 0 ? 255 : static_cast<std::uint8_t>(40 + x * 9 + y * 3);
+            const int band = wide ? (x / 8 + y / 6) % 3 : (x + y) % 5 == 0 ? 0 : (x / 3 + y) % 3 == 0 ? 1 : 2;
+            const std::uint8_t a = band == 0 ? 0 : band == 1 ? 255 : static_cast<std::uint8_t>(40 + x * 9 + y * 3);
             p.argb.push_back((std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b);
             p.rgba.insert(p.rgba.end(), {r, g, b, a});
         }
@@ -301,11 +304,12 @@ TEST(SoftRasterTest, TrianglesOverOneColourMatchSdl) {
 // several in one batch with triangles between them, against SDL drawing the same in turn.
 TEST(SoftRasterTest, CopiesMatchSdlBlits) {
     if (!SDL_HasMMX()) GTEST_SKIP() << "the copies follow SDL's x86 blits";
-    const Pattern pattern = MakePattern(40, 30);
-    raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
+    const Pattern patterns[] = {MakePattern(40, 30), MakePattern(40, 30, true)};
     std::mt19937 rng(21);
     std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), kind(0, 3), pos(-30, kW), size(0, 45);
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 40; ++round) {
+        const Pattern& pattern = patterns[round % 2];
+        raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
         std::vector<std::uint32_t> ours = Background(), theirs = Background();
         const PixelRect clip = round % 3 == 0 ? PixelRect{0, 0, kW, kH} : PixelRect{9, 5, 60, 50};
         raster::Target target{ours.data(), kW, kW, kH, clip, true};

@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Eight pixels at a time where the machine has AVX2, chosen when the program starts.
+#define KELVARA_WIDE __attribute__((target("avx2")))
+#endif
 
 namespace engine::raster {
 
@@ -194,12 +199,78 @@ inline __m128i Two(__m128i t, __m128i m, __m128i d, bool blend) {
     const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
     return _mm_add_epi16(Div255x8(_mm_mullo_epi16(s, factor)), Div255x8(_mm_mullo_epi16(d, keep)));
 }
+#if defined(KELVARA_WIDE)
+const bool kWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The sixteen-lane forms of the two-pixel helpers above: the same arithmetic, so the same
+// pixels, on eight pixels (AVX2 unpacks and packs within each half, which keeps the order).
+KELVARA_WIDE inline __m256i Div255x16(__m256i x) {
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+}
+KELVARA_WIDE inline __m256i AlphaOf16(__m256i x) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+KELVARA_WIDE inline __m256i AlphaLanes16() { return _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull)); }
+KELVARA_WIDE inline __m256i Four(__m256i t, __m256i m, __m256i d, bool blend) {
+    const __m256i s = Div255x16(_mm256_mullo_epi16(t, m));
+    if (!blend) return s;
+    const __m256i a = AlphaOf16(s), alphaLanes = AlphaLanes16();
+    const __m256i factor =
+        _mm256_or_si256(_mm256_andnot_si256(alphaLanes, a), _mm256_and_si256(alphaLanes, _mm256_set1_epi16(255)));
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    return _mm256_add_epi16(Div255x16(_mm256_mullo_epi16(s, factor)), Div255x16(_mm256_mullo_epi16(d, keep)));
+}
+// Span's whole groups of eight; returns how many pixels it drew.
+KELVARA_WIDE int WideSpan(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade,
+                          const std::uint32_t* perPixel, bool blend) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i shade16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(shade)), zero);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (blend && _mm256_testz_si256(t, alphaMask)) continue;  // all clear: the pixels stay
+        const __m256i d = blend ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i)) : zero;
+        __m256i mLo = shade16, mHi = shade16;
+        if (perPixel) {
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(perPixel + i));
+            mLo = _mm256_unpacklo_epi8(m, zero);
+            mHi = _mm256_unpackhi_epi8(m, zero);
+        }
+        const __m256i lo = Four(_mm256_unpacklo_epi8(t, zero), mLo, _mm256_unpacklo_epi8(d, zero), blend);
+        const __m256i hi = Four(_mm256_unpackhi_epi8(t, zero), mHi, _mm256_unpackhi_epi8(d, zero), blend);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+// BlendFill's groups of eight, s premultiplied and keep strictly between 0 and 255.
+KELVARA_WIDE int WideBlendFill(std::uint32_t* out, int n, std::uint32_t s, std::uint32_t keep) {
+    const __m256i zero = _mm256_setzero_si256(), k = _mm256_set1_epi16(static_cast<short>(keep));
+    const __m256i s16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(s)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const __m256i lo = _mm256_add_epi16(s16, Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k)));
+        const __m256i hi = _mm256_add_epi16(s16, Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade, const std::uint32_t* perPixel,
           bool blend) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i shade16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(shade)), zero);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
+#if defined(KELVARA_WIDE)
+    if (kWide) i = WideSpan(out, src, n, shade, perPixel, blend);
+#endif
     for (; i + 4 <= n; i += 4) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         // Four clear texels blend to nothing whatever modulates them: the pixels stay.
@@ -247,6 +318,9 @@ void BlendFill(std::uint32_t* out, int n, std::uint32_t color) {
         return;
     }
     int i = 0;
+#if defined(KELVARA_WIDE)
+    if (kWide) i = WideBlendFill(out, n, s, keep);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(static_cast<short>(keep));
     const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero);
