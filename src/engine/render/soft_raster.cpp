@@ -784,6 +784,49 @@ public:
         if (!p.copy) Span(out, gathered_, n, p.shade, p.uniform ? nullptr : shades_, p.blend);
     }
 
+    // Every piece of a range in order ({y, lo, hi} each): what a piece needs is worked out
+    // once for all of them where the colour is one.
+    template <class Piece>
+    void RunAll(const Piece* piece, const Piece* end) {
+        Prepared& p = p_;
+        const std::ptrdiff_t pitch = target_.pitch;
+        std::uint32_t* const base = target_.pixels + static_cast<std::ptrdiff_t>(p.box.y) * pitch + p.box.x;
+        if (p.blit != Blit::None) {
+            const std::ptrdiff_t tw = p.texels->width;
+            const std::uint32_t* const from = p.texels->pixels + (p.box.y + p.srcDy) * tw + p.box.x + p.srcDx;
+            for (; piece != end; ++piece)
+                CopySpan(base + piece->y * pitch + piece->lo, from + piece->y * tw + piece->lo, piece->hi - piece->lo + 1,
+                         p.blit, p.shade);
+            return;
+        }
+        if (!p.uniform || p.viaSurface) {
+            for (; piece != end; ++piece) Run(piece->y, piece->lo, piece->hi);
+            return;
+        }
+        if (!p.texels) {
+            for (; piece != end; ++piece) {
+                std::uint32_t* out = base + piece->y * pitch + piece->lo;
+                if (p.blend)
+                    BlendFill(out, piece->hi - piece->lo + 1, p.shade);
+                else
+                    std::fill(out, out + (piece->hi - piece->lo + 1), p.shade);
+            }
+            return;
+        }
+        const std::uint32_t* tex = p.texels->pixels;
+        const int tw = p.texels->width;
+        for (; piece != end; ++piece) {
+            std::uint32_t* out = base + piece->y * pitch + piece->lo;
+            const int n = piece->hi - piece->lo + 1;
+            if (p.copy) {
+                Gather(tex, tw, p.tx, p.ty, piece->y, piece->lo, n, out);
+            } else {
+                Gather(tex, tw, p.tx, p.ty, piece->y, piece->lo, n, gathered_);
+                Span(out, gathered_, n, p.shade, nullptr, p.blend);
+            }
+        }
+    }
+
 private:
     Prepared& p_;
     const Target& target_;
@@ -910,6 +953,7 @@ void Batch::Cover(Prepared& p) {
         // The shown parts: between the covered runs that overlap a..b.
         int k = 0;
         while (k < count && runs[k].b < a) ++k;
+        if (k < count && runs[k].a <= a && runs[k].b >= b) return;  // hidden whole, already covered
         const int first = k;
         int x = a;
         for (; k < count && runs[k].a <= b; ++k) {
@@ -971,7 +1015,7 @@ void Batch::Flush(const Target& target) {
         const auto [at, count] = ranges_[j];
         if (count == 0) continue;
         Painter painter(*items_[j], target);
-        for (size_t i = at; i < at + count; ++i) painter.Run(pieces_[i].y, pieces_[i].lo, pieces_[i].hi);
+        painter.RunAll(pieces_.get() + at, pieces_.get() + at + count);
     }
     items_.clear();
 }
