@@ -160,6 +160,8 @@ struct Edge {
 // product rounded down; alpha plus the destination's alpha times what it leaves. A
 // channel that is not modulated is modulated by 255, which changes nothing; a texel at full
 // alpha keeps its colour and one at none leaves the pixel: one formula, without branches.
+// (With SSE2 the span below works it out four pixels at a time, the last few included.)
+#if !defined(__SSE2__)
 void ScalarSpan(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade,
                 const std::uint32_t* perPixel, bool blend) {
     for (int i = 0; i < n; ++i) {
@@ -180,6 +182,8 @@ void ScalarSpan(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32
                       sg + Div255(keep * ((dst >> 8) & 0xFF)), sb + Div255(keep * (dst & 0xFF)));
     }
 }
+
+#endif
 
 #if defined(__SSE2__)
 // The same, two pixels in eight 16-bit lanes (every product of two bytes fits one).
@@ -271,22 +275,29 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
 #if defined(KELVARA_WIDE)
     if (kWide) i = WideSpan(out, src, n, shade, perPixel, blend);
 #endif
-    for (; i + 4 <= n; i += 4) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    auto four = [&](std::uint32_t* o, const std::uint32_t* t4, const std::uint32_t* m4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t4));
         // Four clear texels blend to nothing whatever modulates them: the pixels stay.
-        if (blend && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), zero)) == 0xFFFF) continue;
-        const __m128i d = blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : zero;
+        if (blend && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), zero)) == 0xFFFF) return;
+        const __m128i d = blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(o)) : zero;
         __m128i mLo = shade16, mHi = shade16;
-        if (perPixel) {
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(perPixel + i));
+        if (m4) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m4));
             mLo = _mm_unpacklo_epi8(m, zero);
             mHi = _mm_unpackhi_epi8(m, zero);
         }
         const __m128i lo = Two(_mm_unpacklo_epi8(t, zero), mLo, _mm_unpacklo_epi8(d, zero), blend);
         const __m128i hi = Two(_mm_unpackhi_epi8(t, zero), mHi, _mm_unpackhi_epi8(d, zero), blend);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(lo, hi));
+    };
+    for (; i + 4 <= n; i += 4) four(out + i, src + i, perPixel ? perPixel + i : nullptr);
+    if (i < n) {  // the last one to three pixels, through copies of four
+        std::uint32_t o[4] = {}, t[4] = {}, m[4] = {};
+        const int k = n - i;
+        for (int j = 0; j < k; ++j) o[j] = out[i + j], t[j] = src[i + j], m[j] = perPixel ? perPixel[i + j] : 0;
+        four(o, t, perPixel ? m : nullptr);
+        for (int j = 0; j < k; ++j) out[i + j] = o[j];
     }
-    ScalarSpan(out + i, src + i, n - i, shade, perPixel ? perPixel + i : nullptr, blend);
 }
 #else
 void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade, const std::uint32_t* perPixel,
@@ -344,31 +355,38 @@ void BlendFill(std::uint32_t* out, int n, std::uint32_t color) {
 // precision: the numerators are whole numbers far below 2^51, so adding a half and
 // multiplying by the rounded reciprocal never crosses a whole number the wrong way, which
 // makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
-void Gather(const std::uint32_t* tex, int tw, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n,
+void Gather(const std::uint32_t* tex, int tw, int th, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n,
             std::uint32_t* to) {
     const double rcp = tx.rcp;
     const double nx = static_cast<double>(tx.At(row, x)) + 0.5, sx = static_cast<double>(tx.stepX);
     const double ny = static_cast<double>(ty.At(row, x)) + 0.5, sy = static_cast<double>(ty.stepX);
     int i = 0;
-    if (tw < 32768 && n >= 4) {
+    if (tw < 32768 && th < 32768) {  // u + v * width from 16-bit lanes
         __m128d x01 = _mm_set_pd(nx + sx, nx), x23 = _mm_set_pd(nx + 3 * sx, nx + 2 * sx);
         __m128d y01 = _mm_set_pd(ny + sy, ny), y23 = _mm_set_pd(ny + 3 * sy, ny + 2 * sy);
         const __m128d stepX = _mm_set1_pd(4 * sx), stepY = _mm_set1_pd(4 * sy), r = _mm_set1_pd(rcp);
         const __m128i rowAndOne = _mm_set_epi16(static_cast<short>(tw), 1, static_cast<short>(tw), 1,
                                                 static_cast<short>(tw), 1, static_cast<short>(tw), 1);
         alignas(16) std::int32_t index[4];
-        for (; i + 4 <= n; i += 4) {
+        auto indices = [&] {
             const __m128i u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(x01, r)), _mm_cvttpd_epi32(_mm_mul_pd(x23, r)));
             const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(y01, r)), _mm_cvttpd_epi32(_mm_mul_pd(y23, r)));
             // u + v * width, from (u, v) pairs of 16-bit lanes.
             const __m128i uv = _mm_unpacklo_epi16(_mm_packs_epi32(u, u), _mm_packs_epi32(v, v));
             _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(uv, rowAndOne));
+        };
+        for (; i + 4 <= n; i += 4) {
+            indices();
             to[i] = tex[index[0]];
             to[i + 1] = tex[index[1]];
             to[i + 2] = tex[index[2]];
             to[i + 3] = tex[index[3]];
             x01 = _mm_add_pd(x01, stepX), x23 = _mm_add_pd(x23, stepX);
             y01 = _mm_add_pd(y01, stepY), y23 = _mm_add_pd(y23, stepY);
+        }
+        if (i < n) {  // the last ones: only their texels are fetched
+            indices();
+            for (int k = 0; i < n; ++i, ++k) to[i] = tex[index[k]];
         }
     }
     for (; i < n; ++i) {
@@ -378,7 +396,7 @@ void Gather(const std::uint32_t* tex, int tw, const Texel& tx, const Texel& ty, 
 }
 #else
 // The index steps by a whole part, and by one more texel (or row) when a remainder carries.
-void Gather(const std::uint32_t* tex, int tw, const Texel& u, const Texel& v, std::int64_t row, int x, int n,
+void Gather(const std::uint32_t* tex, int tw, int, const Texel& u, const Texel& v, std::int64_t row, int x, int n,
             std::uint32_t* to) {
     Dda tx, ty;
     tx.Start(u.At(row, x), u.stepX, u.stepY, u.d);
@@ -780,7 +798,7 @@ public:
             return;
         }
         std::uint32_t* to = p.copy ? out : gathered_;
-        Gather(p.texels->pixels, p.texels->width, p.tx, p.ty, y, lo, n, to);
+        Gather(p.texels->pixels, p.texels->width, p.texels->height, p.tx, p.ty, y, lo, n, to);
         if (!p.copy) Span(out, gathered_, n, p.shade, p.uniform ? nullptr : shades_, p.blend);
     }
 
@@ -814,14 +832,14 @@ public:
             return;
         }
         const std::uint32_t* tex = p.texels->pixels;
-        const int tw = p.texels->width;
+        const int tw = p.texels->width, th = p.texels->height;
         for (; piece != end; ++piece) {
             std::uint32_t* out = base + piece->y * pitch + piece->lo;
             const int n = piece->hi - piece->lo + 1;
             if (p.copy) {
-                Gather(tex, tw, p.tx, p.ty, piece->y, piece->lo, n, out);
+                Gather(tex, tw, th, p.tx, p.ty, piece->y, piece->lo, n, out);
             } else {
-                Gather(tex, tw, p.tx, p.ty, piece->y, piece->lo, n, gathered_);
+                Gather(tex, tw, th, p.tx, p.ty, piece->y, piece->lo, n, gathered_);
                 Span(out, gathered_, n, p.shade, nullptr, p.blend);
             }
         }
