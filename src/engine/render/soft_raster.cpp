@@ -953,6 +953,18 @@ void Batch::Cover(Prepared& p) {
     Piece* out = pieces_.get() + pieceCount_;
     Run* const cover = cover_.data();
     std::uint8_t* const counts = coverCount_.data();
+    // Hidden whole, and adding nothing covered, when one run covers each row of its box
+    // across: then its edges need no walking.
+    const int right = bx + p.box.w - 1;
+    bool hidden = true;
+    for (int row = by; row < by + p.box.h && hidden; ++row) {
+        const Run* runs = cover + static_cast<std::ptrdiff_t>(row) * kCoverRuns;
+        const int count = counts[row];
+        int k = 0;
+        while (k < count && runs[k].b < bx) ++k;
+        hidden = k < count && runs[k].a <= bx && runs[k].b >= right;
+    }
+    if (hidden) return;
     Rows(p, [&](int y, int lo, int hi) __attribute__((always_inline)) {
         if (lo > hi) return;
         const int row = by + y;
