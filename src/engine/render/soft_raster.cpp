@@ -882,13 +882,12 @@ constexpr size_t kMaxItems = 0x7FFF;
 bool Batch::Add(const Target& target, const Texels* texels, bool blend, const RenderVertex& a, const RenderVertex& b,
                 const RenderVertex& c) {
     if (items_.size() + 1 >= kMaxItems) Flush(target);
-    Prepared p;
+    Prepared& p = items_.emplace_back();
     switch (Prepare(target, texels, blend, a, b, c, p)) {
-        case Prep::Unsupported: return false;
-        case Prep::Nothing: return true;
+        case Prep::Unsupported: items_.pop_back(); return false;
+        case Prep::Nothing: items_.pop_back(); return true;
         case Prep::Draw: break;
     }
-    items_.push_back(std::make_unique<Prepared>(p));
     return true;
 }
 
@@ -898,12 +897,11 @@ bool Batch::AddRect(const Target& target, const PixelRect& rect, Color32 color, 
     PixelRect box{rect.x, rect.y, std::max(rect.w, 1), std::max(rect.h, 1)};
     box = box.Intersect({0, 0, target.width, target.height}).Intersect(target.clip);
     if (box.Empty()) return true;
-    auto p = std::make_unique<Prepared>();
-    p->blend = blend;
-    p->shade = Pack(color.a, color.r, color.g, color.b);
-    p->box = box;
-    p->full = true;
-    items_.push_back(std::move(p));
+    Prepared& p = items_.emplace_back();
+    p.blend = blend;
+    p.shade = Pack(color.a, color.r, color.g, color.b);
+    p.box = box;
+    p.full = true;
     return true;
 }
 
@@ -921,22 +919,22 @@ bool Batch::AddCopy(const Target& target, const Texels& texels, const PixelRect&
     if (int cut = clip.y - dy; cut > 0) h -= cut, dy += cut, sy += cut;
     if (int cut = dy + h - clip.y - clip.h; cut > 0) h -= cut;
     if (w <= 0 || h <= 0) return true;
-    auto p = std::make_unique<Prepared>();
-    p->texels = &texels;
-    p->shade = Pack(mod.a, mod.r, mod.g, mod.b);
-    const bool plain = p->shade == 0xFFFFFFFFu;
-    p->blit = !blend ? Blit::Replace : plain ? Blit::Blend : Blit::Modulate;
-    p->blend = blend;
-    p->box = {dx, dy, w, h};
-    p->srcDx = sx - dx;
-    p->srcDy = sy - dy;
-    p->full = true;
-    items_.push_back(std::move(p));
+    Prepared& p = items_.emplace_back();
+    p.texels = &texels;
+    p.shade = Pack(mod.a, mod.r, mod.g, mod.b);
+    const bool plain = p.shade == 0xFFFFFFFFu;
+    p.blit = !blend ? Blit::Replace : plain ? Blit::Blend : Blit::Modulate;
+    p.blend = blend;
+    p.box = {dx, dy, w, h};
+    p.srcDx = sx - dx;
+    p.srcDy = sy - dy;
+    p.full = true;
     return true;
 }
 
 Batch::Batch() = default;
 Batch::~Batch() = default;
+bool Batch::empty() const { return items_.empty(); }
 
 template <bool Writes>
 void Batch::Cover(Prepared& p) {
@@ -1030,7 +1028,7 @@ void Batch::Flush(const Target& target) {
     pieceCount_ = 0;
     ranges_.assign(n, {0, 0});
     for (size_t j = n; j-- > 0;) {
-        Prepared& p = *items_[j];
+        Prepared& p = items_[j];
         const size_t at = pieceCount_;
         if (p.Writes())
             Cover<true>(p);
@@ -1044,7 +1042,7 @@ void Batch::Flush(const Target& target) {
     for (size_t j = 0; j < n; ++j) {
         const auto [at, count] = ranges_[j];
         if (count == 0) continue;
-        Painter painter(*items_[j], target);
+        Painter painter(items_[j], target);
         painter.RunAll(pieces_.get() + at, pieces_.get() + at + count);
     }
     items_.clear();

@@ -62,7 +62,7 @@ public:
     bool AddCopy(const Target& target, const Texels& texels, const PixelRect& src, int dstX, int dstY, Color32 mod,
                  bool blend);
     void Flush(const Target& target);
-    bool empty() const { return items_.empty(); }
+    bool empty() const;
 
 private:
     // A run of pixels on one row: y and x relative to the item's box, lo..hi inclusive.
@@ -75,7 +75,7 @@ private:
     };
     template <bool Writes>
     void Cover(Prepared& p);
-    std::vector<std::unique_ptr<Prepared>> items_;
+    std::vector<Prepared> items_;  // their room stays from flush to flush
     // Per target row, what later replacing items draw: up to kCoverRuns sorted runs apart (a
     // row with more keeps fewer, which only leaves more pixels drawn over again).
     static constexpr int kCoverRuns = 16;
