@@ -609,7 +609,6 @@ Prep Prepare(const Target& target, const Texels* texels, bool blend, const Rende
         if (ys[k] < ys[top]) top = k;
         if (ys[k] >= ys[bottom]) bottom = k;
     }
-    if (top == bottom) bottom = (top + 1) % 3;  // cannot happen with a non-zero area; kept safe
     const int middle = 3 - top - bottom;
     p.split = static_cast<int>(std::clamp<std::int64_t>(ys[middle] / 2 - box.y, 0, box.h));
     p.longEdge.Start(value[middle], stepOf[middle], rowOf[middle], box.w);
@@ -753,21 +752,15 @@ public:
     Painter(Prepared& p, const Target& target) : p_(p), target_(target) {
         thread_local std::vector<std::uint32_t> gathered, shades;
         if (static_cast<int>(gathered.size()) < p.box.w) gathered.resize(static_cast<size_t>(p.box.w));
-        if ((!p.uniform || p.viaSurface) && static_cast<int>(shades.size()) < p.box.w) shades.resize(static_cast<size_t>(p.box.w));
+        if (static_cast<int>(shades.size()) < p.box.w) shades.resize(static_cast<size_t>(p.box.w));
         gathered_ = gathered.data();
         shades_ = shades.data();
     }
-    // Pixels lo..hi of row y, relative to the box.
-    void Run(int y, int lo, int hi) {
+    // Pixels lo..hi of row y, relative to the box, where the colours vary from corner to
+    // corner or a plain triangle is blitted: rows in order, and on a row runs from left to
+    // right (the colour numerators follow them).
+    void Varying(int y, int lo, int hi) {
         Prepared& p = p_;
-        if (p.blit != Blit::None) {
-            const int n = hi - lo + 1, x = p.box.x + lo, row = p.box.y + y;
-            std::uint32_t* out = target_.pixels + static_cast<std::ptrdiff_t>(row) * target_.pitch + x;
-            const std::uint32_t* src =
-                p.texels->pixels + static_cast<std::ptrdiff_t>(row + p.srcDy) * p.texels->width + x + p.srcDx;
-            CopySpan(out, src, n, p.blit, p.shade);
-            return;
-        }
         if (!p.uniform) {
             for (; lastY_ < y; ++lastY_) p.cr.StepY(), p.cg.StepY(), p.cb.StepY(), p.ca.StepY();
             const int k = lo - at_;
@@ -776,7 +769,9 @@ public:
         at_ = lo;
         const int n = hi - lo + 1;
         std::uint32_t* out = target_.pixels + static_cast<std::ptrdiff_t>(p.box.y + y) * target_.pitch + p.box.x + lo;
-        if (!p.uniform) {
+        if (p.uniform) {
+            std::fill(shades_, shades_ + n, p.shade);
+        } else {
             Dda r = p.cr, g = p.cg, b = p.cb, a = p.ca;
             for (int i = 0; i < n; ++i) {
                 shades_[i] = Pack(static_cast<std::uint32_t>(a.q), static_cast<std::uint32_t>(r.q),
@@ -785,21 +780,14 @@ public:
             }
         }
         if (!p.texels) {
-            if (p.viaSurface) {
-                if (p.uniform) std::fill(shades_, shades_ + n, p.shade);
+            if (p.viaSurface)
                 CopySpan(out, shades_, n, Blit::Blend, 0xFFFFFFFFu);
-            } else if (p.blend) {  // a rectangle's colour over the pixels
-                BlendFill(out, n, p.shade);
-            } else if (p.uniform) {
-                std::fill(out, out + n, p.shade);
-            } else {
+            else
                 std::copy(shades_, shades_ + n, out);
-            }
             return;
         }
-        std::uint32_t* to = p.copy ? out : gathered_;
-        Gather(p.texels->pixels, p.texels->width, p.texels->height, p.tx, p.ty, y, lo, n, to);
-        if (!p.copy) Span(out, gathered_, n, p.shade, p.uniform ? nullptr : shades_, p.blend);
+        Gather(p.texels->pixels, p.texels->width, p.texels->height, p.tx, p.ty, y, lo, n, gathered_);
+        Span(out, gathered_, n, p.shade, shades_, p.blend);
     }
 
     // Every piece of a range in order ({y, lo, hi} each): what a piece needs is worked out
@@ -818,7 +806,7 @@ public:
             return;
         }
         if (!p.uniform || p.viaSurface) {
-            for (; piece != end; ++piece) Run(piece->y, piece->lo, piece->hi);
+            for (; piece != end; ++piece) Varying(piece->y, piece->lo, piece->hi);
             return;
         }
         if (!p.texels) {
@@ -855,11 +843,16 @@ private:
 };
 
 void Rasterize(Prepared p, const Target& target) {
-    Painter painter(p, target);
+    struct Piece {
+        int y, lo, hi;
+    };
+    thread_local std::vector<Piece> pieces;
+    pieces.clear();
     Prepared edges = p;
     Rows(edges, [&](int y, int lo, int hi) {
-        if (lo <= hi) painter.Run(y, lo, hi);
+        if (lo <= hi) pieces.push_back({y, lo, hi});
     });
+    Painter(p, target).RunAll(pieces.data(), pieces.data() + pieces.size());
 }
 
 }  // namespace
