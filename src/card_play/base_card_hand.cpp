@@ -7,6 +7,7 @@
 #include "card_play/card_hand_item.h"
 #include "card_play/hand_services.h"
 #include "core/utility.h"
+#include "engine/render/graphic.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/resources.h"
 #include "engine/scene/scene_object.h"
@@ -127,6 +128,8 @@ CardHandItem* BaseCardHand::CreateCard(std::optional<engine::Vector3> worldPosit
         return nullptr;
     }
     if (onCardCreated) onCardCreated(*card);
+    // A card on the move is drawn from one texture of its face.
+    if (!object->GetComponent<engine::CachedGroup>()) object->AddComponent<engine::CachedGroup>();
     if (worldPosition) object->transform().SetPosition(*worldPosition);
     object->transform().SetLocalScale({kCardScale, kCardScale, kCardScale});
     shown_.emplace_back(card);

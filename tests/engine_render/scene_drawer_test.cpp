@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/scene.h"
+#include "engine/time/frame_loop.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
@@ -224,6 +225,86 @@ TEST_F(SceneDrawerTest, ANewTargetOrClearColourRepaintsEverything) {
     drawer.Invalidate();
     EXPECT_TRUE(Draw());
     EXPECT_EQ(RepaintedArea(), 600L * 960);
+}
+
+// A card that moves is drawn from one texture of its pieces, made once and kept while they
+// hold still; a piece that animates inside it is drawn on top as it is; at rest, or with an
+// opacity of its own, the card is its pieces again.
+TEST_F(SceneDrawerTest, AMovingGroupIsDrawnFromATextureOfItsPieces) {
+    SceneObject* card = cards[1];
+    card->transform().SetLocalRotation(0);
+    card->transform().SetAnchoredPosition({-100, -140});
+    auto* group = card->AddComponent<CachedGroup>();
+    auto* spark = Box(card, "Spark", {0, -100}, {60, 60})->AddComponent<Image>();
+    spark->SetColor({1, 0.9f, 0.3f, 0.7f});
+    scene.Hook();
+    auto frame = [&](Vector2 at) {
+        card->transform().SetAnchoredPosition(at);
+        FrameLoop::Instance().RunFrame(1.0f / 60);
+        return Draw();
+    };
+    // The same frame, every group drawn as its pieces.
+    auto piecesOff = [&](int tolerance) {
+        RendererOptions o;
+        o.width = 540;
+        o.height = 960;
+        auto plain = Renderer::Create(o);
+        group->SetEnabled(false);
+        plain->BeginFrame(kClear);
+        DrawScene(*plain, scene);
+        plain->EndFrame();
+        group->SetEnabled(true);
+        const auto a = plain->ReadPixels(), b = renderer->ReadPixels();
+        int off = 0;
+        for (size_t i = 0; i < a.size(); ++i) off += std::abs(a[i] - b[i]) > tolerance;
+        return off;
+    };
+    ASSERT_TRUE(frame({-100, -140}));
+    const size_t pieces = drawer.commandCount();
+    EXPECT_EQ(piecesOff(0), 0);
+    // Moving: its first frame is drawn from the pieces, the next ones from the texture.
+    EXPECT_TRUE(frame({-96, -140}));
+    EXPECT_EQ(group->facesDrawn(), 0);
+    for (int i = 2; i < 8; ++i) {
+        EXPECT_TRUE(frame({-100.0f + 4 * i, -140}));
+        EXPECT_EQ(group->facesDrawn(), 1) << i;
+        EXPECT_EQ(drawer.commandCount(), pieces - 2) << i;  // face, title and spark in one
+        EXPECT_EQ(PixelsOff(), 0) << i;
+        // Straight and on whole pixels, the texture gives the pieces' colours, give or take
+        // the rounding at see-through edges.
+        EXPECT_EQ(piecesOff(3), 0) << i;
+    }
+    // The spark animates inside the moving card: the texture keeps what held still below it.
+    for (int i = 0; i < 6; ++i) {
+        spark->SetColor({1, 0.9f, 0.3f, 0.3f + 0.1f * static_cast<float>(i)});
+        card->transform().SetLocalRotation(static_cast<float>(2 * i));
+        EXPECT_TRUE(frame({-60.0f + 4 * i, -140}));
+        EXPECT_EQ(drawer.commandCount(), pieces - 1) << i;  // face and title, then the spark
+        EXPECT_EQ(PixelsOff(), 0) << i;
+    }
+    EXPECT_EQ(group->facesDrawn(), 2);  // the spark left the texture once
+    // A new title: the texture is drawn again from what held still, then from everything
+    // once it all holds still.
+    card->GetComponentInChildren<Text>()->SetText("Card one");
+    EXPECT_TRUE(frame({-30, -140}));
+    EXPECT_EQ(group->facesDrawn(), 3);
+    EXPECT_EQ(drawer.commandCount(), pieces);  // the face of the image, the title, the spark
+    EXPECT_TRUE(frame({-26, -140}));
+    EXPECT_EQ(group->facesDrawn(), 4);
+    EXPECT_EQ(drawer.commandCount(), pieces - 2);
+    EXPECT_EQ(PixelsOff(), 0);
+    // With an opacity of its own the card is drawn as its pieces.
+    auto* fade = card->AddComponent<CanvasGroup>();
+    fade->alpha = 0.6f;
+    EXPECT_TRUE(frame({-22, -140}));
+    EXPECT_EQ(drawer.commandCount(), pieces);
+    EXPECT_EQ(piecesOff(0), 0);
+    fade->alpha = 1;
+    // At rest: the pieces as they are.
+    EXPECT_TRUE(frame({-22, -140}));
+    EXPECT_EQ(drawer.commandCount(), pieces);
+    EXPECT_EQ(piecesOff(0), 0);
+    scene.Unhook();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
@@ -116,6 +117,7 @@ struct VisitState {
     bool blocks = true;
     bool clipped = false;
     Rect clip;
+    const CachedGroup* group = nullptr;
 };
 
 Rect IntersectRect(const Rect& a, const Rect& b) {
@@ -130,6 +132,7 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
     const Canvas* canvas = nullptr;
     const Mask* mask = nullptr;
     const RectMask2D* rm = nullptr;
+    const CachedGroup* cached = nullptr;
     thread_local std::vector<const CanvasGroup*> groups;
     thread_local std::vector<Graphic*> graphics;
     groups.clear();
@@ -149,12 +152,17 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
             case DrawRole::RectMask2D:
                 if (!rm) rm = static_cast<const RectMask2D*>(c.get());
                 break;
+            case DrawRole::CachedGroup:
+                if (!cached) cached = static_cast<const CachedGroup*>(c.get());
+                break;
         }
     }
     if (canvas && canvas->enabled() && (canvas->overrideSorting || !o.parent())) {
         batches.push_back({canvas->sortingOrder, {}});
         batch = batches.size() - 1;
+        st.group = nullptr;  // its graphics leave the group's run in draw order
     }
+    if (!st.group && cached && cached->enabled() && cached->moving()) st.group = cached;
     for (const CanvasGroup* g : groups) {
         if (!g->enabled()) continue;
         if (g->ignoreParentGroups) {
@@ -175,6 +183,7 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
         item.clipped = st.clipped;
         item.clip = st.clip;
         item.maskHidden = mask && !mask->showMaskGraphic;
+        item.group = st.group;
         batches[batch].items.push_back(item);
     }
     if (mask || (rm && rm->enabled())) {
@@ -185,6 +194,14 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
     for (const auto& child : o.children()) Visit(*child, st, batches, batch);
 }
 }  // namespace
+
+void CachedGroup::LateUpdate() {
+    const Matrix2D m = transform().worldMatrix();
+    const float now[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    moving_ = seen_ && std::memcmp(now, last_, sizeof now) != 0;
+    std::memcpy(last_, now, sizeof now);
+    seen_ = true;
+}
 
 std::vector<DrawItem> CollectDrawItems(const Scene& scene) {
     std::vector<Batch> batches;

@@ -113,6 +113,31 @@ public:
     DrawRole drawRole() const final { return DrawRole::RectMask2D; }
 };
 
+// While its object moves on screen, its graphics and those under it are drawn from one
+// texture of them (drawn again only when they change), so something that moves costs one
+// textured quad instead of its pieces. At rest, and where a piece has its own opacity or
+// clipping, the pieces are drawn as they are.
+class CachedGroup : public Component {
+public:
+    DrawRole drawRole() const final { return DrawRole::CachedGroup; }
+    // Whether the object's place, turn or size on screen changed in this frame's update.
+    bool moving() const { return moving_; }
+    // How many times its texture was drawn (once, and again for each change of the pieces).
+    int64_t facesDrawn() const;
+    // The drawing's own record of the texture (what it was drawn from).
+    struct Face;
+    std::shared_ptr<Face>& face() const { return face_; }
+
+protected:
+    void LateUpdate() override;
+
+private:
+    float last_[6] = {};
+    bool seen_ = false;
+    bool moving_ = false;
+    mutable std::shared_ptr<Face> face_;
+};
+
 // One graphic in draw order with what the objects above it say.
 struct DrawItem {
     Graphic* graphic = nullptr;
@@ -121,6 +146,7 @@ struct DrawItem {
     bool clipped = false;
     Rect clip;                // screen pixels, y up
     bool maskHidden = false;  // a Mask with showMaskGraphic off: clips, not drawn
+    const CachedGroup* group = nullptr;  // the outermost moving cached group it lies in
 };
 
 // Every live graphic of the scene, back to front: canvases by sorting order, then hierarchy

@@ -694,7 +694,10 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
                     }
                 }
                 // Opaque texels at full alpha replace what is below: no blending needed.
-                const bool replace = c.a == 255 && m.IsOpaque(*texture);
+                const bool replace =
+                    c.a == 255 && (m.IsOpaque(*texture) || (own && ownRect.w == src.w && ownRect.h == src.h && cached &&
+                                                            cached->Opaque(src.x, src.y, src.x + src.w - 1,
+                                                                           src.y + src.h - 1)));
                 if (own && m.batch.AddCopy(m.SoftTarget(), *own, ownRect, dst.x, dst.y, c, !replace)) {
                     ++m.drawCalls;
                     i += 6;

@@ -4,12 +4,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <unordered_map>
 
 #include "engine/render/graphic.h"
+#include "engine/scene/rect_transform.h"
 #include "engine/scene/scene.h"
 #include "engine/services/log.h"
 #include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -82,6 +88,308 @@ void CollectStretchedQuads(DrawCommand& c, const PixelRect& limit) {
     }
 }
 
+// A graphic's mesh for this frame (modifiers applied), with its world matrix and tint; false
+// when it draws nothing.
+bool PieceMesh(const DrawItem& item, Mesh& mesh, Matrix2D& m, Color& tint) {
+    Graphic& g = *item.graphic;
+    tint = Multiply(g.tintColor(), Color(1, 1, 1, item.alpha));
+    if (tint.a <= 0.0f) return false;
+    m = g.transform().worldMatrix();
+    float pixelScale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    if (pixelScale <= 0) return false;
+    mesh.Clear();
+    g.PopulateMesh(mesh, pixelScale);
+    for (const auto& comp : g.gameObject().components()) {
+        if (comp->IsDestroyed() || !comp->enabled()) continue;
+        if (IMeshModifier* mod = comp->AsMeshModifier()) mod->ModifyMesh(mesh);
+    }
+    if (mesh.vertices.empty()) return false;
+    const Texture2D* texture = g.mainTexture();
+    return !texture || (texture->width() > 0 && texture->height() > 0);  // an empty one draws nothing
+}
+
+// Fills `c` with the vertices and bounds; false when it lands off screen or clipped away.
+bool FinishCommand(DrawCommand& c, const PixelRect& screen) {
+    const PixelRect limit = c.clipped ? c.clip.Intersect(screen) : screen;
+    if (c.clipped && c.clip.Empty()) return false;
+    c.bounds = VertexBounds(c.vertices.data(), c.vertices.size()).Intersect(limit);
+    if (c.bounds.Empty()) return false;
+    c.wholeRects.clear();
+    if (c.texture) CollectStretchedQuads(c, limit);
+    return true;
+}
+}  // namespace
+
+// What a moving group's texture was drawn from: its pieces in the group's rectangle space.
+struct CachedGroup::Face {
+    struct Piece {
+        const Texture2D* texture = nullptr;
+        std::uint64_t id = 0, version = 0;
+        std::vector<RenderVertex> vertices;  // x, y: the group's local space (y up)
+        std::vector<int> indices;
+        bool operator==(const Piece& o) const {
+            return texture == o.texture && id == o.id && version == o.version && indices == o.indices &&
+                   vertices.size() == o.vertices.size() &&
+                   std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(RenderVertex)) == 0;
+        }
+    };
+    std::vector<Piece> pieces;  // as they were when last drawn
+    size_t drawn = 0;           // how many of them, from the first, the texture holds
+    int64_t frame = -1;         // the frame that last drew them
+    int64_t faces = 0;          // how many times the texture was drawn
+    float scale = 0;            // texture pixels per local unit
+    float originX = 0, originY = 0;  // the texture's top-left corner: local coordinates times scale
+    Texture2D texture;
+    PixelRect opaque;  // texels all opaque inside, in texture pixels
+};
+
+int64_t CachedGroup::facesDrawn() const {
+    return face_ ? face_->faces : 0;
+}
+
+namespace {
+// The largest rectangle through the texture's middle column whose texels are all opaque.
+PixelRect OpaqueInside(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    const int cx = w / 2;
+    std::vector<int> left(static_cast<size_t>(h)), right(static_cast<size_t>(h));
+    auto alpha = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3]; };
+    for (int y = 0; y < h; ++y) {
+        int l = cx, r = cx;
+        if (alpha(cx, y) == 255) {
+            while (l > 0 && alpha(l - 1, y) == 255) --l;
+            while (r < w && alpha(r, y) == 255) ++r;
+        }
+        left[static_cast<size_t>(y)] = l;
+        right[static_cast<size_t>(y)] = r;
+    }
+    PixelRect best;
+    long bestArea = 0;
+    for (int y0 = 0; y0 < h; ++y0) {
+        int l = 0, r = w;
+        for (int y1 = y0; y1 < h; ++y1) {
+            l = std::max(l, left[static_cast<size_t>(y1)]);
+            r = std::min(r, right[static_cast<size_t>(y1)]);
+            if (r <= l) break;
+            const long area = static_cast<long>(r - l) * (y1 - y0 + 1);
+            if (area > bestArea) {
+                bestArea = area;
+                best = {l, y0, r - l, y1 - y0 + 1};
+            }
+        }
+    }
+    return best;
+}
+
+// Draws the face's first `drawn` pieces into its texture at its scale, through a software
+// renderer of its own (the same pixels on every machine).
+bool DrawFace(CachedGroup::Face& f) {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (size_t i = 0; i < f.drawn; ++i)
+        for (const RenderVertex& v : f.pieces[i].vertices) {
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
+        }
+    const float s = f.scale;
+    const float left = std::floor(x0 * s) - 1, top = std::ceil(y1 * s) + 1;
+    const float w = std::ceil(x1 * s) + 1 - left, h = top - (std::floor(y0 * s) - 1);
+    constexpr float kMaxSide = 2048;
+    if (!(w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide)) return false;
+    const int W = static_cast<int>(w), H = static_cast<int>(h);
+    static std::unique_ptr<Renderer> canvas;
+    if (!canvas) {
+        RendererOptions o;
+        o.headless = true;
+        o.backend = RenderBackend::Software;
+        o.width = W;
+        o.height = H;
+        canvas = Renderer::Create(o);
+        if (!canvas) return false;
+    } else if (canvas->width() != W || canvas->height() != H) {
+        canvas->Resize(W, H);
+    }
+    // Drawn over black and over white: where the two agree the face is opaque, with the very
+    // colour its pieces give over anything; elsewhere the difference tells how much shows
+    // through. (Drawn over clear pixels, the blend's alpha falls short of full over opaque
+    // ones, so the face would not count as opaque where it is.)
+    thread_local std::vector<RenderVertex> placed;
+    auto draw = [&](Color32 under) {
+        canvas->BeginFrame(under);
+        for (size_t i = 0; i < f.drawn; ++i) {
+            const auto& p = f.pieces[i];
+            placed.assign(p.vertices.begin(), p.vertices.end());
+            for (RenderVertex& v : placed) {
+                v.x = v.x * s - left;
+                v.y = top - v.y * s;
+            }
+            canvas->DrawTriangles(p.texture, placed, p.indices);
+        }
+        canvas->EndFrame();
+        return canvas->ReadPixels();
+    };
+    std::vector<std::uint8_t> px = draw({0, 0, 0, 255});
+    const std::vector<std::uint8_t> light = draw({255, 255, 255, 255});
+    if (px.size() != static_cast<size_t>(W) * static_cast<size_t>(H) * 4 || light.size() != px.size()) return false;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        const int through = (light[i] - px[i] + light[i + 1] - px[i + 1] + light[i + 2] - px[i + 2] + 1) / 3;
+        const unsigned a = static_cast<unsigned>(255 - std::clamp(through, 0, 255));
+        px[i + 3] = static_cast<std::uint8_t>(a);
+        if (a == 255) continue;
+        for (size_t k = 0; k < 3; ++k)
+            px[i + k] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (px[i + k] * 255u + a / 2) / a));
+    }
+    f.opaque = OpaqueInside(px, W, H);
+    ++f.faces;
+    f.texture.SetPixels(W, H, std::move(px));
+    f.originX = left;
+    f.originY = top;
+    return true;
+}
+
+// The items [from, to) of one moving group as commands from `used` on: its face, drawn from
+// the pieces that held still since the last frame, and the pieces after them as they are (an
+// animation inside it); a face grows to every piece once they all hold still. Returns the new
+// end of the commands, or none when the pieces have to be drawn the plain way (an opacity or
+// clip of their own, or nothing held still).
+std::optional<size_t> GroupCommands(const std::vector<DrawItem>& items, size_t from, size_t to,
+                                    const PixelRect& screen, int H, std::vector<DrawCommand>& out, size_t used) {
+    const CachedGroup& group = *items[from].group;
+    const DrawItem& first = items[from];
+    const Matrix2D G = group.transform().worldMatrix();
+    const float scale = std::sqrt(std::fabs(G.a * G.d - G.b * G.c));
+    if (!(scale > 0)) return std::nullopt;
+    thread_local std::vector<CachedGroup::Face::Piece> pieces;
+    thread_local std::vector<const Graphic*> owners;
+    thread_local Mesh mesh;
+    size_t n = 0;
+    owners.clear();
+    for (size_t i = from; i < to; ++i) {
+        const DrawItem& item = items[i];
+        if (item.maskHidden) continue;
+        if (item.alpha != 1.0f || item.clipped != first.clipped || (item.clipped && !(item.clip == first.clip)))
+            return std::nullopt;
+        Matrix2D m;
+        Color tint;
+        if (!PieceMesh(item, mesh, m, tint)) continue;
+        // The graphic's place in the group's space, multiplied down from the group alone, so
+        // it holds still while the group moves.
+        Matrix2D r;
+        const RectTransform& t = item.graphic->transform();
+        if (&t.gameObject() != &group.gameObject()) {
+            r = t.localMatrix();
+            for (const RectTransform* p = t.parent(); p && &p->gameObject() != &group.gameObject(); p = p->parent())
+                r = p->localMatrix() * r;
+        }
+        if (n == pieces.size()) pieces.emplace_back();
+        auto& piece = pieces[n++];
+        owners.push_back(item.graphic);
+        const Texture2D* texture = item.graphic->mainTexture();
+        piece.texture = texture;
+        piece.id = texture ? texture->id() : 0;
+        piece.version = texture ? texture->version() : 0;
+        piece.vertices.resize(mesh.vertices.size());
+        for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+            const UIVertex& v = mesh.vertices[k];
+            const Vector2 l = r.Apply(v.position);
+            piece.vertices[k] = {l.x, l.y, ToColor32(Multiply(v.color, tint)), v.uv.x, v.uv.y};
+        }
+        piece.indices.assign(mesh.indices.begin(), mesh.indices.end());
+    }
+    if (n == 0) return std::nullopt;
+    auto& face = group.face();
+    if (!face) face = std::make_shared<CachedGroup::Face>();
+    CachedGroup::Face& f = *face;
+    size_t still = 0;  // pieces the same as when last drawn, from the first
+    while (still < n && still < f.pieces.size() && f.pieces[still] == pieces[still]) ++still;
+    const int64_t frame = Time::frameCount();
+    if (f.frame == frame) {
+        // Drawn again in the same frame (a screenshot, a whole frame to compare): as the first time.
+        if (f.drawn == 0 || f.drawn > still) return std::nullopt;
+    } else {
+        f.frame = frame;
+        // Small steps of a scale animation reuse the texture (drawn scaled).
+        const bool sameScale = f.scale > 0 && std::fabs(scale / f.scale - 1) <= 0.05f;
+        const bool keep = sameScale && f.drawn > 0 && f.drawn <= still && !(still == n && f.drawn < n);
+        f.pieces.resize(n);
+        for (size_t i = still; i < n; ++i) {
+            auto& to = f.pieces[i];
+            const auto& from = pieces[i];
+            to.texture = from.texture;
+            to.id = from.id;
+            to.version = from.version;
+            to.vertices.assign(from.vertices.begin(), from.vertices.end());
+            to.indices.assign(from.indices.begin(), from.indices.end());
+        }
+        if (!keep) {
+            f.drawn = still;
+            f.scale = scale;
+            if (still == 0 || !DrawFace(f)) {
+                f.drawn = 0;
+                f.scale = 0;
+                return std::nullopt;
+            }
+        }
+    }
+    const int W = f.texture.width(), Ht = f.texture.height();
+    const Color32 white{255, 255, 255, 255};
+    auto toScreen = [&](float lx, float ly) {
+        const Vector2 w = G.Apply({lx, ly});
+        return std::pair<float, float>{w.x, static_cast<float>(H) - w.y};
+    };
+    auto start = [&](const Graphic* owner, const Texture2D* texture) -> DrawCommand& {
+        if (used == out.size()) out.emplace_back();
+        DrawCommand& c = out[used];
+        c.graphic = owner;
+        c.texture = texture;
+        c.textureId = texture ? texture->id() : 0;
+        c.textureVersion = texture ? texture->version() : 0;
+        c.clipped = first.clipped;
+        c.clip = first.clipped ? ToPixelRect(first.clip, H) : PixelRect{};
+        return c;
+    };
+    {
+        // A grid of quads around the opaque inside, so that part is copied without blending
+        // (two texels in from it: a triangle's texels are judged with one more on every side,
+        // and its texture coordinates may round down).
+        int xs[4] = {0, f.opaque.x + 2, f.opaque.x + f.opaque.w - 2, W};
+        int ys[4] = {0, f.opaque.y + 2, f.opaque.y + f.opaque.h - 2, Ht};
+        if (f.opaque.w < 5 || f.opaque.h < 5) {
+            xs[1] = xs[2] = W;
+            ys[1] = ys[2] = Ht;
+        }
+        DrawCommand& c = start(owners[0], &f.texture);
+        c.vertices.clear();
+        c.indices.clear();
+        auto corner = [&](int X, int Y) {
+            const float fx = static_cast<float>(X), fy = static_cast<float>(Y);
+            auto [x, y] = toScreen((fx + f.originX) / f.scale, (f.originY - fy) / f.scale);
+            c.vertices.push_back({x, y, white, fx / static_cast<float>(W), fy / static_cast<float>(Ht)});
+        };
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+                // As Mesh::AddQuad lays a quad out, so one that lies straight is copied as a rectangle.
+                const int a = static_cast<int>(c.vertices.size());
+                corner(xs[i], ys[j + 1]);
+                corner(xs[i], ys[j]);
+                corner(xs[i + 1], ys[j]);
+                corner(xs[i + 1], ys[j + 1]);
+                c.indices.insert(c.indices.end(), {a, a + 1, a + 2, a + 2, a + 3, a});
+            }
+        if (FinishCommand(c, screen)) ++used;
+    }
+    for (size_t i = f.drawn; i < n; ++i) {
+        const auto& p = pieces[i];
+        DrawCommand& c = start(owners[i], p.texture);
+        c.vertices.assign(p.vertices.begin(), p.vertices.end());
+        for (RenderVertex& v : c.vertices) std::tie(v.x, v.y) = toScreen(v.x, v.y);
+        c.indices.assign(p.indices.begin(), p.indices.end());
+        if (FinishCommand(c, screen)) ++used;
+    }
+    return used;
+}
+
 // This frame's draw commands, back to front.
 void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCommand>& out) {
     const int H = height;
@@ -89,23 +397,25 @@ void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCo
     std::vector<DrawItem> items = CollectDrawItems(scene);
     thread_local Mesh mesh;
     size_t used = 0;
-    for (const DrawItem& item : items) {
-        if (item.maskHidden) continue;
-        Graphic& g = *item.graphic;
-        Color tint = Multiply(g.tintColor(), Color(1, 1, 1, item.alpha));
-        if (tint.a <= 0.0f) continue;
-        Matrix2D m = g.transform().worldMatrix();
-        float pixelScale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-        if (pixelScale <= 0) continue;
-        mesh.Clear();
-        g.PopulateMesh(mesh, pixelScale);
-        for (const auto& comp : g.gameObject().components()) {
-            if (comp->IsDestroyed() || !comp->enabled()) continue;
-            if (IMeshModifier* mod = comp->AsMeshModifier()) mod->ModifyMesh(mesh);
+    size_t plainUntil = 0;  // a group's run drawn piece by piece
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (item.group && i >= plainUntil) {
+            size_t end = i + 1;
+            while (end < items.size() && items[end].group == item.group) ++end;
+            if (std::optional<size_t> next = GroupCommands(items, i, end, screen, H, out, used)) {
+                used = *next;
+                i = end - 1;
+                continue;
+            }
+            plainUntil = end;
         }
-        if (mesh.vertices.empty()) continue;
+        if (item.maskHidden) continue;
+        Matrix2D m;
+        Color tint;
+        if (!PieceMesh(item, mesh, m, tint)) continue;
+        Graphic& g = *item.graphic;
         const Texture2D* texture = g.mainTexture();
-        if (texture && (texture->width() <= 0 || texture->height() <= 0)) continue;  // draws nothing
         if (used == out.size()) out.emplace_back();
         DrawCommand& c = out[used];
         c.graphic = &g;
@@ -116,10 +426,10 @@ void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCo
         c.clip = item.clipped ? ToPixelRect(item.clip, H) : PixelRect{};
         if (c.clipped && c.clip.Empty()) continue;  // clipped away
         c.vertices.resize(mesh.vertices.size());
-        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-            const UIVertex& v = mesh.vertices[i];
+        for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+            const UIVertex& v = mesh.vertices[k];
             Vector2 w = m.Apply(v.position);
-            RenderVertex& o = c.vertices[i];
+            RenderVertex& o = c.vertices[k];
             o.x = w.x;
             o.y = static_cast<float>(H) - w.y;
             o.color = ToColor32(Multiply(v.color, tint));
@@ -127,12 +437,7 @@ void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCo
             o.v = v.uv.y;
         }
         c.indices.assign(mesh.indices.begin(), mesh.indices.end());
-        const PixelRect limit = c.clipped ? c.clip.Intersect(screen) : screen;
-        c.bounds = VertexBounds(c.vertices.data(), c.vertices.size()).Intersect(limit);
-        if (c.bounds.Empty()) continue;  // off screen
-        c.wholeRects.clear();
-        if (texture) CollectStretchedQuads(c, limit);
-        ++used;
+        if (FinishCommand(c, screen)) ++used;
     }
     out.resize(used);
 }

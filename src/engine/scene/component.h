@@ -17,7 +17,7 @@ class Fields;
 class IMeshModifier;
 
 // What the drawing pass looks for on every object, each frame: told without a cast.
-enum class DrawRole : unsigned char { None, Graphic, CanvasGroup, Canvas, Mask, RectMask2D };
+enum class DrawRole : unsigned char { None, Graphic, CanvasGroup, Canvas, Mask, RectMask2D, CachedGroup };
 
 class Component : public Object {
 public:
