@@ -492,6 +492,43 @@ void Renderer::CopyLayer(int slot, const PixelRect& rect) {
     SDL_RenderCopy(m.renderer, m.layers[static_cast<size_t>(slot)], &r, &r);
 }
 
+std::vector<std::uint8_t> Renderer::ReadLayer(int slot, const PixelRect& rect) const {
+    Impl& m = *impl_;
+    m.Settle();
+    const PixelRect r = rect.Intersect({0, 0, m.width, m.height});
+    if (r.Empty() || m.inLayer || slot < 0) return {};
+    std::vector<std::uint8_t> out(static_cast<size_t>(r.w) * r.h * 4);
+    if (m.soft) {
+        if (static_cast<size_t>(slot) >= m.softLayers.size() || m.softLayers[static_cast<size_t>(slot)].empty())
+            return {};
+        SDL_RenderFlush(m.renderer);
+        const std::uint32_t* from = m.softLayers[static_cast<size_t>(slot)].data();
+        std::uint8_t* to = out.data();
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x, to += 4) {
+                const std::uint32_t p = from[static_cast<size_t>(y) * m.width + x];  // ARGB8888
+                to[0] = static_cast<std::uint8_t>(p >> 16);
+                to[1] = static_cast<std::uint8_t>(p >> 8);
+                to[2] = static_cast<std::uint8_t>(p);
+                to[3] = static_cast<std::uint8_t>(p >> 24);
+            }
+        return out;
+    }
+    if (static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)]) return {};
+    SDL_RenderFlush(m.renderer);
+    SDL_SetRenderTarget(m.renderer, m.layers[static_cast<size_t>(slot)]);
+    SDL_RenderSetClipRect(m.renderer, nullptr);
+    const SDL_Rect sr{r.x, r.y, r.w, r.h};
+    const bool ok = SDL_RenderReadPixels(m.renderer, &sr, SDL_PIXELFORMAT_RGBA32, out.data(), r.w * 4) == 0;
+    SDL_SetRenderTarget(m.renderer, m.MainTarget());
+    m.ApplyClip();
+    if (!ok) {
+        Log::Error(std::string("Renderer: cannot read a layer: ") + SDL_GetError());
+        return {};
+    }
+    return out;
+}
+
 std::uint64_t Renderer::TargetGeneration() const {
     return impl_->targetGeneration;
 }

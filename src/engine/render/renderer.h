@@ -69,6 +69,9 @@ public:
     bool BeginLayer(int slot);
     void EndLayer();
     void CopyLayer(int slot, const PixelRect& rect);
+    // A rectangle of layer `slot` as RGBA8 rows (outside BeginLayer and EndLayer); empty when
+    // there is no such layer.
+    std::vector<std::uint8_t> ReadLayer(int slot, const PixelRect& rect) const;
     // Changes when the target's pixels were lost (made anew on a resize): a frame that keeps
     // pixels must repaint everything then.
     std::uint64_t TargetGeneration() const;

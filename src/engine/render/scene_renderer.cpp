@@ -20,6 +20,10 @@
 namespace engine {
 
 namespace {
+// Offscreen layers: the backdrops', then the one moving groups' faces are drawn in.
+constexpr size_t kMaxBackdrops = 4;
+constexpr int kFaceLayer = static_cast<int>(kMaxBackdrops);
+
 PixelRect ToPixelRect(const Rect& r, int screenHeight) {
     int x0 = static_cast<int>(std::floor(r.x));
     int x1 = static_cast<int>(std::ceil(r.xMax()));
@@ -180,9 +184,9 @@ PixelRect OpaqueInside(const std::vector<std::uint8_t>& rgba, int w, int h) {
     return best;
 }
 
-// Draws the face's first `drawn` pieces into its texture at its scale, through a software
-// renderer of its own (the same pixels on every machine).
-bool DrawFace(CachedGroup::Face& f) {
+// Draws the face's first `drawn` pieces into its texture at its scale, in the renderer's
+// offscreen layer for faces (where their textures are uploaded already).
+bool DrawFace(Renderer& renderer, CachedGroup::Face& f) {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (size_t i = 0; i < f.drawn; ++i)
         for (const RenderVertex& v : f.pieces[i].vertices) {
@@ -194,28 +198,19 @@ bool DrawFace(CachedGroup::Face& f) {
     const float s = f.scale;
     const float left = std::floor(x0 * s) - 1, top = std::ceil(y1 * s) + 1;
     const float w = std::ceil(x1 * s) + 1 - left, h = top - (std::floor(y0 * s) - 1);
-    constexpr float kMaxSide = 2048;
-    if (!(w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide)) return false;
+    if (!(w > 0 && h > 0 && w <= static_cast<float>(renderer.width()) && h <= static_cast<float>(renderer.height())))
+        return false;
     const int W = static_cast<int>(w), H = static_cast<int>(h);
-    static std::unique_ptr<Renderer> canvas;
-    if (!canvas) {
-        RendererOptions o;
-        o.headless = true;
-        o.backend = RenderBackend::Software;
-        o.width = W;
-        o.height = H;
-        canvas = Renderer::Create(o);
-        if (!canvas) return false;
-    } else if (canvas->width() != W || canvas->height() != H) {
-        canvas->Resize(W, H);
-    }
+    const PixelRect area{0, 0, W, H};
     // Drawn over black and over white: where the two agree the face is opaque, with the very
     // colour its pieces give over anything; elsewhere the difference tells how much shows
     // through. (Drawn over clear pixels, the blend's alpha falls short of full over opaque
     // ones, so the face would not count as opaque where it is.)
     thread_local std::vector<RenderVertex> placed;
-    auto draw = [&](Color32 under) {
-        canvas->BeginFrame(under);
+    auto draw = [&](Color32 under) -> std::vector<std::uint8_t> {
+        if (!renderer.BeginLayer(kFaceLayer)) return {};
+        renderer.PushClip(area);
+        renderer.FillOpaque(area, under);
         for (size_t i = 0; i < f.drawn; ++i) {
             const auto& p = f.pieces[i];
             placed.assign(p.vertices.begin(), p.vertices.end());
@@ -223,10 +218,11 @@ bool DrawFace(CachedGroup::Face& f) {
                 v.x = v.x * s - left;
                 v.y = top - v.y * s;
             }
-            canvas->DrawTriangles(p.texture, placed, p.indices);
+            renderer.DrawTriangles(p.texture, placed, p.indices);
         }
-        canvas->EndFrame();
-        return canvas->ReadPixels();
+        renderer.PopClip();
+        renderer.EndLayer();
+        return renderer.ReadLayer(kFaceLayer, area);
     };
     std::vector<std::uint8_t> px = draw({0, 0, 0, 255});
     const std::vector<std::uint8_t> light = draw({255, 255, 255, 255});
@@ -252,8 +248,9 @@ bool DrawFace(CachedGroup::Face& f) {
 // animation inside it); a face grows to every piece once they all hold still. Returns the new
 // end of the commands, or none when the pieces have to be drawn the plain way (an opacity or
 // clip of their own, or nothing held still).
-std::optional<size_t> GroupCommands(const std::vector<DrawItem>& items, size_t from, size_t to,
-                                    const PixelRect& screen, int H, std::vector<DrawCommand>& out, size_t used) {
+std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawItem>& items, size_t from,
+                                    size_t to, const PixelRect& screen, int H, std::vector<DrawCommand>& out,
+                                    size_t used) {
     const CachedGroup& group = *items[from].group;
     const DrawItem& first = items[from];
     const Matrix2D G = group.transform().worldMatrix();
@@ -324,7 +321,7 @@ std::optional<size_t> GroupCommands(const std::vector<DrawItem>& items, size_t f
         if (!keep) {
             f.drawn = still;
             f.scale = scale;
-            if (still == 0 || !DrawFace(f)) {
+            if (still == 0 || !DrawFace(renderer, f)) {
                 f.drawn = 0;
                 f.scale = 0;
                 return std::nullopt;
@@ -391,7 +388,7 @@ std::optional<size_t> GroupCommands(const std::vector<DrawItem>& items, size_t f
 }
 
 // This frame's draw commands, back to front.
-void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCommand>& out) {
+void BuildCommands(Renderer& renderer, const Scene& scene, int width, int height, std::vector<DrawCommand>& out) {
     const int H = height;
     const PixelRect screen{0, 0, width, height};
     std::vector<DrawItem> items = CollectDrawItems(scene);
@@ -403,7 +400,7 @@ void BuildCommands(const Scene& scene, int width, int height, std::vector<DrawCo
         if (item.group && i >= plainUntil) {
             size_t end = i + 1;
             while (end < items.size() && items[end].group == item.group) ++end;
-            if (std::optional<size_t> next = GroupCommands(items, i, end, screen, H, out, used)) {
+            if (std::optional<size_t> next = GroupCommands(renderer, items, i, end, screen, H, out, used)) {
                 used = *next;
                 i = end - 1;
                 continue;
@@ -496,14 +493,14 @@ bool DrawCommand::SameAs(const DrawCommand& o) const {
 
 void DrawScene(Renderer& renderer, const Scene& scene) {
     std::vector<DrawCommand> commands;
-    BuildCommands(scene, renderer.width(), renderer.height(), commands);
+    BuildCommands(renderer, scene, renderer.width(), renderer.height(), commands);
     Execute(renderer, commands, nullptr);
 }
 
 bool SceneDrawer::Draw(Renderer& renderer, const Scene& scene, Color32 clear) {
     const int W = renderer.width(), H = renderer.height();
     const PixelRect screen{0, 0, W, H};
-    BuildCommands(scene, W, H, next_);
+    BuildCommands(renderer, scene, W, H, next_);
     repainted_.clear();
     const bool full = !valid_ || generation_ != renderer.TargetGeneration() || !(clear == clear_) ||
                       W != width_ || H != height_;
@@ -615,7 +612,6 @@ std::optional<size_t> SceneDrawer::BackdropEnd(const Backdrop& b) const {
 
 void SceneDrawer::MakeBackdrop(Renderer& renderer, const PixelRect& region,
                                const std::vector<char>& unchanged, Color32 clear) {
-    constexpr size_t kMaxBackdrops = 4;
     constexpr size_t kWorthKeeping = 3;  // commands below, at least
     std::vector<DrawCommand> below;
     size_t end = next_.size();
