@@ -2,7 +2,10 @@
 // an unchanged frame is not drawn at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -274,6 +277,28 @@ TEST_F(SceneDrawerTest, AMovingGroupIsDrawnFromATextureOfItsPieces) {
         // the rounding at see-through edges.
         EXPECT_EQ(piecesOff(3), 0) << i;
     }
+    {
+        // A headless screenshot is the pieces exactly, whether something moved in its frame or not.
+        auto& system = RenderSystem::Instance();
+        ASSERT_TRUE(system.Start(RendererOptions{}));
+        system.SetClearColor(kClear);
+        const std::string path = ::testing::TempDir() + "moving_group_shot.png";
+        ASSERT_TRUE(system.SaveScreenshot(path));
+        system.Stop();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto shot = Texture2D::Decode(bytes);
+        ASSERT_TRUE(shot);
+        const auto drawn = renderer->ReadPixels();
+        renderer->BeginFrame(kClear);
+        group->SetEnabled(false);
+        DrawScene(*renderer, scene);
+        group->SetEnabled(true);
+        renderer->EndFrame();
+        EXPECT_EQ(shot->pixels(), renderer->ReadPixels());
+        EXPECT_NE(drawn, renderer->ReadPixels());  // the frame drawn from the face
+        drawer.Invalidate();
+    }
     // The spark animates inside the moving card: the texture keeps what held still below it.
     for (int i = 0; i < 6; ++i) {
         spark->SetColor({1, 0.9f, 0.3f, 0.3f + 0.1f * static_cast<float>(i)});
@@ -304,6 +329,30 @@ TEST_F(SceneDrawerTest, AMovingGroupIsDrawnFromATextureOfItsPieces) {
     EXPECT_TRUE(frame({-22, -140}));
     EXPECT_EQ(drawer.commandCount(), pieces);
     EXPECT_EQ(piecesOff(0), 0);
+    scene.Unhook();
+}
+
+// A whole hand starting to move does not draw every card's face in one frame.
+TEST_F(SceneDrawerTest, MovingGroupsGetTheirFacesOneAFrame) {
+    std::vector<CachedGroup*> groups;
+    for (SceneObject* card : cards) groups.push_back(card->AddComponent<CachedGroup>());
+    scene.Hook();
+    std::vector<int64_t> faces;
+    for (int i = 0; i < 7; ++i) {
+        for (size_t k = 0; k < cards.size(); ++k)
+            cards[k]->transform().SetAnchoredPosition({-300.0f + 200 * static_cast<float>(k) + 3 * static_cast<float>(i),
+                                                       -200.0f + 60 * static_cast<float>(k)});
+        FrameLoop::Instance().RunFrame(1.0f / 60);
+        ASSERT_TRUE(Draw());
+        EXPECT_EQ(PixelsOff(), 0) << i;
+        int64_t all = 0;
+        for (CachedGroup* g : groups) all += g->facesDrawn();
+        faces.push_back(all);
+    }
+    // The first moving frame gives nothing to reuse yet; then one face a frame, each kept.
+    const int64_t n = static_cast<int64_t>(cards.size());
+    for (size_t i = 0; i < faces.size(); ++i)
+        EXPECT_EQ(faces[i], std::clamp<int64_t>(static_cast<int64_t>(i) - 1, 0, n)) << i;
     scene.Unhook();
 }
 

@@ -23,6 +23,9 @@ namespace {
 // Offscreen layers: the backdrops', then the one moving groups' faces are drawn in.
 constexpr size_t kMaxBackdrops = 4;
 constexpr int kFaceLayer = static_cast<int>(kMaxBackdrops);
+// Faces drawn in one frame at most: when a whole hand starts to move, the others stay pieces
+// a frame or two longer rather than one frame drawing them all.
+constexpr int kFacesPerFrame = 1;
 
 PixelRect ToPixelRect(const Rect& r, int screenHeight) {
     int x0 = static_cast<int>(std::floor(r.x));
@@ -318,10 +321,16 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
             to.vertices.assign(from.vertices.begin(), from.vertices.end());
             to.indices.assign(from.indices.begin(), from.indices.end());
         }
+        static int64_t budgetFrame = -1;
+        static int facesLeft = 0;
+        if (budgetFrame != frame) {
+            budgetFrame = frame;
+            facesLeft = kFacesPerFrame;
+        }
         if (!keep) {
             f.drawn = still;
             f.scale = scale;
-            if (still == 0 || !DrawFace(renderer, f)) {
+            if (still == 0 || facesLeft == 0 || (--facesLeft, !DrawFace(renderer, f))) {
                 f.drawn = 0;
                 f.scale = 0;
                 return std::nullopt;
@@ -388,7 +397,8 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
 }
 
 // This frame's draw commands, back to front.
-void BuildCommands(Renderer& renderer, const Scene& scene, int width, int height, std::vector<DrawCommand>& out) {
+void BuildCommands(Renderer& renderer, const Scene& scene, int width, int height, std::vector<DrawCommand>& out,
+                   bool faces = true) {
     const int H = height;
     const PixelRect screen{0, 0, width, height};
     std::vector<DrawItem> items = CollectDrawItems(scene);
@@ -397,7 +407,7 @@ void BuildCommands(Renderer& renderer, const Scene& scene, int width, int height
     size_t plainUntil = 0;  // a group's run drawn piece by piece
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        if (item.group && i >= plainUntil) {
+        if (faces && item.group && i >= plainUntil) {
             size_t end = i + 1;
             while (end < items.size() && items[end].group == item.group) ++end;
             if (std::optional<size_t> next = GroupCommands(renderer, items, i, end, screen, H, out, used)) {
@@ -491,9 +501,9 @@ bool DrawCommand::SameAs(const DrawCommand& o) const {
     return std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(RenderVertex)) == 0;
 }
 
-void DrawScene(Renderer& renderer, const Scene& scene) {
+void DrawScene(Renderer& renderer, const Scene& scene, bool faces) {
     std::vector<DrawCommand> commands;
-    BuildCommands(renderer, scene, renderer.width(), renderer.height(), commands);
+    BuildCommands(renderer, scene, renderer.width(), renderer.height(), commands, faces);
     Execute(renderer, commands, nullptr);
 }
 
@@ -736,7 +746,18 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
         Log::Error("Renderer: no renderer for the screenshot " + path);
         return false;
     }
-    if (!drewFrame_ || !drawEachFrame_) RenderFrame();
+    if (drawEachFrame_) {
+        if (!drewFrame_) RenderFrame();
+        return renderer_->SaveScreenshot(path);
+    }
+    // Headless: drawn whole for the picture, moving cards from their pieces too, so that it does
+    // not depend on whether something moved a hair in its very frame.
+    renderer_->BeginFrame(clear_);
+    if (Scene* s = Scene::Active()) DrawScene(*renderer_, *s, false);
+    renderer_->EndFrame();
+    drawer_.Invalidate();
+    drewFrame_ = true;
+    ++framesDrawn_;
     return renderer_->SaveScreenshot(path);
 }
 
