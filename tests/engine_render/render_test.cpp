@@ -1,6 +1,10 @@
 // Draws a small scene headless, saves it as PNG, reads the PNG back and checks pixels.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <array>
+
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -289,6 +293,47 @@ TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
     r->EndFrame();
     EXPECT_EQ(r->width(), 200);
     EXPECT_EQ(r->height(), 300);
+}
+
+// The software renderer shows its frame in the window where the frame changed, and all of it
+// again once the window was uncovered.
+TEST(WindowRendererTest, ShowsTheChangedRectanglesOfTheFrame) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RendererOptions o;
+    o.headless = false;
+    o.width = 64;
+    o.height = 48;
+    o.backend = RenderBackend::Software;
+    auto r = Renderer::Create(o);
+    ASSERT_TRUE(r);
+    auto* window = static_cast<SDL_Window*>(r->NativeWindow());
+    auto shown = [&](int x, int y) {
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        Uint8 red = 0, green = 0, blue = 0;
+        SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &red, &green, &blue);
+        return std::array<int, 3>{red, green, blue};
+    };
+    r->BeginFrame({10, 20, 30, 255});
+    r->EndFrame();
+    EXPECT_EQ(shown(5, 5), (std::array<int, 3>{10, 20, 30}));
+    EXPECT_EQ(shown(63, 47), (std::array<int, 3>{10, 20, 30}));
+    // Filled all over, but said to have changed on the left only.
+    r->BeginFrameKeepingPixels();
+    r->FillOpaque({0, 0, 64, 48}, {200, 100, 0, 255});
+    r->SetChangedRects({PixelRect{0, 0, 32, 48}});
+    r->EndFrame();
+    EXPECT_EQ(shown(5, 5), (std::array<int, 3>{200, 100, 0}));
+    EXPECT_EQ(shown(40, 5), (std::array<int, 3>{10, 20, 30}));
+    r->BeginFrameKeepingPixels();
+    r->SetChangedRects({});
+    r->EndFrame();
+    EXPECT_EQ(shown(40, 5), (std::array<int, 3>{10, 20, 30}));
+    r->ShowWholeFrame();
+    r->BeginFrameKeepingPixels();
+    r->SetChangedRects({});
+    r->EndFrame();
+    EXPECT_EQ(shown(40, 5), (std::array<int, 3>{200, 100, 0}));
+    EXPECT_EQ(r->ReadPixels()[(10 * 64 + 40) * 4], 200);
 }
 
 // A renderer asked for by name: software in a window, and accelerated where the display has none

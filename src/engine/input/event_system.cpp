@@ -335,6 +335,7 @@ void EventSystem::PumpSdl() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize)
                     onResize(e.window.data1, e.window.data2);
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED && r) r->ShowWholeFrame();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) PointerDown(toScreen(e.button.x, e.button.y));

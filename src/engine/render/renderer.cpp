@@ -80,6 +80,9 @@ constexpr int64_t kMaxStretchedPixels = 1080 * 1920;
 struct Renderer::Impl {
     bool headless = true;       // draws into a memory surface
     bool hiddenWindow = false;  // headless, drawing with the accelerated renderer of a hidden window
+    // The software renderer in a window: drawn into memory as headless, and each frame copied
+    // to the window's surface.
+    bool shown = false;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless target
     // Headless, the surface's pixels are ours: triangles are drawn into them directly, and
@@ -300,6 +303,56 @@ struct Renderer::Impl {
         }
     }
 
+    // Copies the memory surface to the window and shows it: the changed rectangles when they
+    // are known, else all of it.
+    void Show() {
+        SDL_Surface* to = SDL_GetWindowSurface(window);
+        if (!to) {
+            if (!showFailed) Log::Error(std::string("Renderer: cannot show the frame in the window: ") + SDL_GetError());
+            showFailed = true;
+            return;
+        }
+        const PixelRect all{0, 0, std::min(to->w, surface->w), std::min(to->h, surface->h)};
+        thread_local std::vector<SDL_Rect> rects;
+        rects.clear();
+        // A window surface made anew (first frame, a resize) holds nothing yet.
+        if (to != shownSurface) showAll = true;
+        shownSurface = to;
+        if (showAll || !changedKnown) {
+            rects.push_back({all.x, all.y, all.w, all.h});
+        } else {
+            for (const PixelRect& c : changed) {
+                const PixelRect r = c.Intersect(all);
+                if (!r.Empty()) rects.push_back({r.x, r.y, r.w, r.h});
+            }
+        }
+        showAll = false;
+        if (rects.empty()) return;
+        const SDL_PixelFormat& f = *to->format;
+        if (f.BytesPerPixel == 4 && f.Rmask == 0x00FF0000u && f.Gmask == 0x0000FF00u && f.Bmask == 0x000000FFu) {
+            // The usual window format: the rows as they are.
+            if (SDL_MUSTLOCK(to)) SDL_LockSurface(to);
+            for (const SDL_Rect& r : rects)
+                for (int y = r.y; y < r.y + r.h; ++y)
+                    std::memcpy(static_cast<std::uint8_t*>(to->pixels) + static_cast<size_t>(y) * to->pitch +
+                                    static_cast<size_t>(r.x) * 4,
+                                mainPixels.data() + static_cast<size_t>(y) * width + r.x, static_cast<size_t>(r.w) * 4);
+            if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+        } else {
+            SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+            for (SDL_Rect r : rects) {
+                SDL_Rect d = r;
+                SDL_BlitSurface(surface, &r, to, &d);
+            }
+        }
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    }
+    bool showFailed = false;
+    bool showAll = true;
+    bool changedKnown = false;
+    std::vector<PixelRect> changed;
+    const SDL_Surface* shownSurface = nullptr;
+
     void ApplyClip() {
         if (clips.empty()) {
             SDL_RenderSetClipRect(renderer, nullptr);
@@ -310,6 +363,23 @@ struct Renderer::Impl {
         }
     }
 };
+
+namespace {
+// Whether an SDL renderer draws through a GL that the CPU itself draws (llvmpipe and the like).
+bool GlIsSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER, of the renderer's current context
+    if (!name) return false;
+    const std::string n(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (n.find(soft) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
@@ -342,15 +412,32 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
         }
         if (options.backend != RenderBackend::Software)
             m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (m.renderer && options.backend == RenderBackend::Auto && GlIsSoftware(m.renderer)) {
+            // A GL drawn by the CPU is no accelerated renderer, and slower than our own.
+            SDL_DestroyRenderer(m.renderer);
+            m.renderer = nullptr;
+            Log::Info("Renderer: the display's GL is drawn by the CPU; drawing in software instead");
+        }
         if (!m.renderer && options.backend == RenderBackend::Accelerated) {
             Log::Error(std::string("Renderer: no accelerated renderer on this machine: ") + SDL_GetError());
             return nullptr;
         }
-        if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
         if (!m.renderer) {
-            Log::Error(std::string("Renderer: cannot create a renderer: ") + SDL_GetError());
-            return nullptr;
+            // Software: drawn into memory as headless (our own fast paths), shown by copying
+            // into the window's surface, which goes to the screen as it is rather than
+            // through a GL texture (a GL emulated in software costs more than the frame).
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            SDL_GetWindowSizeInPixels(m.window, &m.width, &m.height);
+            m.width = std::max(1, m.width);
+            m.height = std::max(1, m.height);
+            m.headless = m.shown = true;
+            if (!m.MakeSurface()) {
+                Log::Error(std::string("Renderer: cannot create a renderer: ") + SDL_GetError());
+                return nullptr;
+            }
         }
+    }
+    if (!m.headless) {
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(m.renderer, &info) == 0 && info.num_texture_formats > 0 &&
             SDL_BYTESPERPIXEL(info.texture_formats[0]) == 4 &&
@@ -367,7 +454,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
 }
 
 bool Renderer::headless() const {
-    return impl_->headless || impl_->hiddenWindow;
+    return (impl_->headless && !impl_->shown) || impl_->hiddenWindow;
 }
 
 std::string Renderer::BackendName() const {
@@ -393,7 +480,7 @@ void Renderer::Resize(int width, int height) {
     Impl& m = *impl_;
     width = std::max(1, width);
     height = std::max(1, height);
-    if (m.headless) {
+    if (m.headless && !m.shown) {
         if (width == m.width && height == m.height) return;
         m.width = width;
         m.height = height;
@@ -538,7 +625,18 @@ void Renderer::BeginFrameKeepingPixels() {
     m.Settle();
     ++m.frameNo;
     m.drawCalls = 0;
-    if (!m.headless) {
+    m.changedKnown = false;
+    if (m.shown) {
+        // The memory surface follows the window's size.
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(m.window, &w, &h);
+        if (w > 0 && h > 0 && (w != m.width || h != m.height)) {
+            m.width = w;
+            m.height = h;
+            if (!m.MakeSurface()) Log::Error("Renderer: cannot resize the memory surface");
+            SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+        }
+    } else if (!m.headless) {
         // The output size is the window's only while no target texture is set.
         SDL_SetRenderTarget(m.renderer, nullptr);
         int w = 0, h = 0;
@@ -809,6 +907,7 @@ void Renderer::EndFrame() {
     m.Evict();
     if (m.headless) {
         SDL_RenderFlush(m.renderer);
+        if (m.shown) m.Show();
         return;
     }
     SDL_SetRenderTarget(m.renderer, nullptr);
@@ -858,6 +957,15 @@ int64_t Renderer::TextureUploads() const {
 int64_t Renderer::DrawCalls() const {
     return impl_->drawCalls;
 }
+void Renderer::SetChangedRects(const std::vector<PixelRect>& rects) {
+    impl_->changed = rects;
+    impl_->changedKnown = true;
+}
+
+void Renderer::ShowWholeFrame() {
+    impl_->showAll = true;
+}
+
 void* Renderer::NativeWindow() const {
     return impl_->window;
 }

@@ -85,6 +85,11 @@ public:
     const PixelRect* CurrentClip() const;
     // Shows the frame in the window (nothing headless).
     void EndFrame();
+    // The rectangles this frame changed (none: nothing did), so that the software renderer
+    // shows only them in its window. Without it, the whole frame is shown.
+    void SetChangedRects(const std::vector<PixelRect>& rects);
+    // The window's pixels were lost (uncovered): the next frame is shown whole.
+    void ShowWholeFrame();
 
     // Pixels of the current frame, RGBA8 rows top to bottom.
     std::vector<std::uint8_t> ReadPixels() const;

@@ -732,6 +732,7 @@ void RenderSystem::RenderFrame() {
     bool drew = true;
     if (Scene* s = Scene::Active()) {
         drew = drawer_.Draw(*renderer_, *s, clear_);
+        renderer_->SetChangedRects(drawer_.repainted());
     } else {
         renderer_->FillOpaque({0, 0, renderer_->width(), renderer_->height()}, clear_);
         drawer_.Invalidate();
