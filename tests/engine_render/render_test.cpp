@@ -267,14 +267,20 @@ TEST(FontLibraryTest, MissingStyledFacesAreSynthesised) {
 namespace engine {
 namespace {
 
-// The window path draws through the same calls; SDL's dummy video driver stands in for a display.
-TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
+// A window on SDL's dummy video driver, which stands in for a display.
+RendererOptions WindowOptions(int width, int height, RenderBackend backend = RenderBackend::Auto) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     RendererOptions o;
     o.headless = false;
-    o.width = 270;
-    o.height = 480;
-    auto r = Renderer::Create(o);
+    o.width = width;
+    o.height = height;
+    o.backend = backend;
+    return o;
+}
+
+// The window path draws through the same calls.
+TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
+    auto r = Renderer::Create(WindowOptions(270, 480));
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->headless());
     EXPECT_NE(r->NativeWindow(), nullptr);
@@ -298,13 +304,7 @@ TEST(WindowRendererTest, DrawsIntoAWindowAndFollowsResizes) {
 // The software renderer shows its frame in the window where the frame changed, and all of it
 // again once the window was uncovered.
 TEST(WindowRendererTest, ShowsTheChangedRectanglesOfTheFrame) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    RendererOptions o;
-    o.headless = false;
-    o.width = 64;
-    o.height = 48;
-    o.backend = RenderBackend::Software;
-    auto r = Renderer::Create(o);
+    auto r = Renderer::Create(WindowOptions(64, 48, RenderBackend::Software));
     ASSERT_TRUE(r);
     auto* window = static_cast<SDL_Window*>(r->NativeWindow());
     auto shown = [&](int x, int y) {
@@ -339,12 +339,7 @@ TEST(WindowRendererTest, ShowsTheChangedRectanglesOfTheFrame) {
 // A renderer asked for by name: software in a window, and accelerated where the display has none
 // (the dummy driver), which fails instead of quietly drawing in software.
 TEST(WindowRendererTest, DrawsWithTheRendererAskedFor) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    RendererOptions o;
-    o.headless = false;
-    o.width = 64;
-    o.height = 64;
-    o.backend = RenderBackend::Software;
+    RendererOptions o = WindowOptions(64, 64, RenderBackend::Software);
     auto soft = Renderer::Create(o);
     ASSERT_TRUE(soft);
     EXPECT_EQ(soft->BackendName(), "software");
