@@ -426,7 +426,13 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options) {
             // Software: drawn into memory as headless (our own fast paths), shown by copying
             // into the window's surface, which goes to the screen as it is rather than
             // through a GL texture (a GL emulated in software costs more than the frame).
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            // X11 has a window surface of its own; elsewhere SDL may have only the GL one.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (!SDL_GetWindowSurface(m.window)) {
+                Log::Error(std::string("Renderer: cannot draw into the window: ") + SDL_GetError());
+                return nullptr;
+            }
             SDL_GetWindowSizeInPixels(m.window, &m.width, &m.height);
             m.width = std::max(1, m.width);
             m.height = std::max(1, m.height);
