@@ -399,6 +399,8 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
 // This frame's draw commands, back to front.
 void BuildCommands(Renderer& renderer, const Scene& scene, int width, int height, std::vector<DrawCommand>& out,
                    bool faces = true) {
+    // A GPU draws the pieces for next to nothing, and reading a face back would stall it.
+    faces = faces && !renderer.accelerated();
     const int H = height;
     const PixelRect screen{0, 0, width, height};
     std::vector<DrawItem> items = CollectDrawItems(scene);
