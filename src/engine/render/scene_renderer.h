@@ -14,8 +14,9 @@ class Scene;
 
 class Graphic;
 
-// Draws every graphic of the scene (between BeginFrame and EndFrame). A moving CachedGroup is
-// drawn from a texture of its face, as window frames draw it, unless `faces` is false.
+// Draws every graphic of the scene (between BeginFrame and EndFrame). In software, a moving
+// CachedGroup is drawn from a texture of its face, as window frames draw it, unless `faces` is
+// false.
 void DrawScene(Renderer& renderer, const Scene& scene, bool faces = true);
 
 // One graphic's triangles as drawn: output pixels, the texture and the clip rectangle.
