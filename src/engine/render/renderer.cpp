@@ -595,16 +595,22 @@ std::vector<std::uint8_t> Renderer::ReadLayer(int slot, const PixelRect& rect) c
         if (static_cast<size_t>(slot) >= m.softLayers.size() || m.softLayers[static_cast<size_t>(slot)].empty())
             return {};
         SDL_RenderFlush(m.renderer);
+        // ARGB8888 words to RGBA bytes: red and blue trade places (whole words, so it vectorises).
         const std::uint32_t* from = m.softLayers[static_cast<size_t>(slot)].data();
-        std::uint8_t* to = out.data();
-        for (int y = r.y; y < r.y + r.h; ++y)
-            for (int x = r.x; x < r.x + r.w; ++x, to += 4) {
-                const std::uint32_t p = from[static_cast<size_t>(y) * m.width + x];  // ARGB8888
-                to[0] = static_cast<std::uint8_t>(p >> 16);
-                to[1] = static_cast<std::uint8_t>(p >> 8);
-                to[2] = static_cast<std::uint8_t>(p);
-                to[3] = static_cast<std::uint8_t>(p >> 24);
+        thread_local std::vector<std::uint32_t> row;
+        row.resize(static_cast<size_t>(r.w));
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const std::uint32_t* in = from + static_cast<size_t>(y) * m.width + r.x;
+            for (int x = 0; x < r.w; ++x) {
+                const std::uint32_t p = in[x];
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+                row[static_cast<size_t>(x)] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+#else
+                row[static_cast<size_t>(x)] = (p << 8) | (p >> 24);
+#endif
             }
+            std::memcpy(out.data() + static_cast<size_t>(y - r.y) * r.w * 4, row.data(), static_cast<size_t>(r.w) * 4);
+        }
         return out;
     }
     if (static_cast<size_t>(slot) >= m.layers.size() || !m.layers[static_cast<size_t>(slot)]) return {};
