@@ -186,6 +186,14 @@ struct Renderer::Impl {
         return renderer != nullptr;
     }
 
+    void ResizeSurface(int w, int h) {
+        if (w == width && h == height) return;
+        width = w;
+        height = h;
+        if (!MakeSurface()) Log::Error("Renderer: cannot resize the memory surface");
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+
     SDL_Texture* Upload(const Texture2D& t) {
         auto& c = cache[t.id()];
         c.lastUsedFrame = frameNo;
@@ -487,11 +495,7 @@ void Renderer::Resize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     if (m.headless && !m.shown) {
-        if (width == m.width && height == m.height) return;
-        m.width = width;
-        m.height = height;
-        if (!m.MakeSurface()) Log::Error("Renderer: cannot resize the memory surface");
-        SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+        m.ResizeSurface(width, height);
         return;
     }
     SDL_SetWindowSize(m.window, width, height);
@@ -642,12 +646,7 @@ void Renderer::BeginFrameKeepingPixels() {
         // The memory surface follows the window's size.
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(m.window, &w, &h);
-        if (w > 0 && h > 0 && (w != m.width || h != m.height)) {
-            m.width = w;
-            m.height = h;
-            if (!m.MakeSurface()) Log::Error("Renderer: cannot resize the memory surface");
-            SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
-        }
+        if (w > 0 && h > 0) m.ResizeSurface(w, h);
     } else if (!m.headless) {
         // The output size is the window's only while no target texture is set.
         SDL_SetRenderTarget(m.renderer, nullptr);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <optional>
+#include <string>
 #include <tuple>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/render/graphic.h"
 #include "engine/scene/rect_transform.h"
@@ -312,15 +312,7 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
         const bool sameScale = f.scale > 0 && std::fabs(scale / f.scale - 1) <= 0.05f;
         const bool keep = sameScale && f.drawn > 0 && f.drawn <= still && !(still == n && f.drawn < n);
         f.pieces.resize(n);
-        for (size_t i = still; i < n; ++i) {
-            auto& to = f.pieces[i];
-            const auto& from = pieces[i];
-            to.texture = from.texture;
-            to.id = from.id;
-            to.version = from.version;
-            to.vertices.assign(from.vertices.begin(), from.vertices.end());
-            to.indices.assign(from.indices.begin(), from.indices.end());
-        }
+        for (size_t i = still; i < n; ++i) f.pieces[i] = pieces[i];  // keeps their buffers
         static int64_t budgetFrame = -1;
         static int facesLeft = 0;
         if (budgetFrame != frame) {
