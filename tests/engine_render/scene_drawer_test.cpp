@@ -31,19 +31,16 @@ SceneObject* Box(SceneObject* parent, const char* name, Vector2 pos, Vector2 siz
     return o;
 }
 
-// A 64 x 64 9-slice with a soft edge (alpha below 255 at the rim), clear round corners wider
-// than the rim (so its opaque part is a cross) and a gradient inside, so stretching and
-// blending both show in the pixels.
+// A 64 x 64 9-slice with a soft edge (alpha below 255 at the rim) and a gradient inside, so
+// stretching and blending both show in the pixels.
 std::shared_ptr<Sprite> PanelSprite() {
     auto tex = Texture2D::Create(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            const int dx = std::max({0, 12 - x, x - 51}), dy = std::max({0, 12 - y, y - 51});
-            const bool clear = dx * dx + dy * dy > 144;
-            const bool rim = x < 3 || y < 3 || x > 60 || y > 60 || dx * dx + dy * dy > 81;
+            const bool rim = x < 3 || y < 3 || x > 60 || y > 60;
             tex->SetPixel(x, y,
                           {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), 120,
-                           static_cast<std::uint8_t>(clear ? 0 : rim ? 90 : 255)});
+                           static_cast<std::uint8_t>(rim ? 90 : 255)});
         }
     return Sprite::Create(tex, {0, 0, 64, 64}, {}, 100, {16, 16, 16, 16});
 }

@@ -148,10 +148,9 @@ struct CachedGroup::Face {
     float scale = 0;            // texture pixels per local unit
     float originX = 0, originY = 0;  // the texture's top-left corner: local coordinates times scale
     Texture2D texture;
-    // In texture pixels: two rectangles of opaque texels (the widest through the middle
-    // column, the tallest through the middle row: a rounded card's two arms), and the box of
-    // the texels that show at all, one more on every side.
-    PixelRect opaque, opaqueAcross, shown;
+    // In texture pixels: texels all opaque inside, and the box of the texels that show at
+    // all, one more on every side.
+    PixelRect opaque, shown;
 };
 
 int64_t CachedGroup::facesDrawn() const {
@@ -159,17 +158,11 @@ int64_t CachedGroup::facesDrawn() const {
 }
 
 namespace {
-// The largest rectangle through the texture's middle column whose texels are all opaque;
-// `across`, through its middle row.
-PixelRect OpaqueInside(const std::vector<std::uint8_t>& rgba, int width, int height, bool across = false) {
-    // Across is the same search on the texture turned over its diagonal.
-    const int w = across ? height : width, h = across ? width : height;
+// The largest rectangle through the texture's middle column whose texels are all opaque.
+PixelRect OpaqueInside(const std::vector<std::uint8_t>& rgba, int w, int h) {
     const int cx = w / 2;
     std::vector<int> left(static_cast<size_t>(h)), right(static_cast<size_t>(h));
-    auto alpha = [&](int x, int y) {
-        if (across) std::swap(x, y);
-        return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3];
-    };
+    auto alpha = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3]; };
     for (int y = 0; y < h; ++y) {
         int l = cx, r = cx;
         if (alpha(cx, y) == 255) {
@@ -194,7 +187,6 @@ PixelRect OpaqueInside(const std::vector<std::uint8_t>& rgba, int width, int hei
             }
         }
     }
-    if (across) best = {best.y, best.x, best.h, best.w};
     return best;
 }
 
@@ -266,7 +258,6 @@ bool DrawFace(Renderer& renderer, CachedGroup::Face& f) {
             px[i + k] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (px[i + k] * 255u + a / 2) / a));
     }
     f.opaque = OpaqueInside(px, W, H);
-    f.opaqueAcross = OpaqueInside(px, W, H, true);
     f.shown = ShownBox(px, W, H);
     ++f.faces;
     f.texture.SetPixels(W, H, std::move(px));
@@ -376,35 +367,19 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
         return c;
     };
     if (f.shown.w > 0 && f.shown.h > 0) {
-        // A grid of quads over the texels that show, in which the opaque rectangles' cells are
-        // copied without blending (two texels in from them: a triangle's texels are judged
-        // with one more on every side, and its texture coordinates may round down). On each
-        // band of the grid, neighbouring cells of one kind make one quad.
+        // A grid of quads over the texels that show (a shadow's clear margin is left out),
+        // around the opaque inside, so that part is copied without blending (two texels in
+        // from it: a triangle's texels are judged with one more on every side, and its texture
+        // coordinates may round down). Every line crosses the whole grid, so quads that meet
+        // share their corners: a corner in the middle of a neighbour's edge would be rounded
+        // to whole pixels apart from that edge, and could leave a pixel between the two.
         const PixelRect& sh = f.shown;
-        PixelRect inside[2];
-        int insides = 0;
-        std::array<int, 6> xs{sh.x, sh.x + sh.w}, ys{sh.y, sh.y + sh.h};
-        int nx = 2, ny = 2;
-        for (const PixelRect* o : {&f.opaque, &f.opaqueAcross}) {
-            if (o->w < 5 || o->h < 5) continue;
-            const PixelRect in{o->x + 2, o->y + 2, o->w - 4, o->h - 4};
-            inside[insides++] = in;
-            xs[static_cast<size_t>(nx++)] = std::clamp(in.x, sh.x, sh.x + sh.w);
-            xs[static_cast<size_t>(nx++)] = std::clamp(in.x + in.w, sh.x, sh.x + sh.w);
-            ys[static_cast<size_t>(ny++)] = std::clamp(in.y, sh.y, sh.y + sh.h);
-            ys[static_cast<size_t>(ny++)] = std::clamp(in.y + in.h, sh.y, sh.y + sh.h);
+        const int right = sh.x + sh.w, bottom = sh.y + sh.h;
+        std::array<int, 4> xs{sh.x, right, right, right}, ys{sh.y, bottom, bottom, bottom};
+        if (f.opaque.w >= 5 && f.opaque.h >= 5) {
+            xs = {sh.x, std::clamp(f.opaque.x + 2, sh.x, right), std::clamp(f.opaque.x + f.opaque.w - 2, sh.x, right), right};
+            ys = {sh.y, std::clamp(f.opaque.y + 2, sh.y, bottom), std::clamp(f.opaque.y + f.opaque.h - 2, sh.y, bottom), bottom};
         }
-        std::sort(xs.begin(), xs.begin() + nx);
-        std::sort(ys.begin(), ys.begin() + ny);
-        nx = static_cast<int>(std::unique(xs.begin(), xs.begin() + nx) - xs.begin());
-        ny = static_cast<int>(std::unique(ys.begin(), ys.begin() + ny) - ys.begin());
-        auto opaqueCell = [&](int x0, int y0, int x1, int y1) {
-            for (int k = 0; k < insides; ++k) {
-                const PixelRect& in = inside[k];
-                if (x0 >= in.x && x1 <= in.x + in.w && y0 >= in.y && y1 <= in.y + in.h) return true;
-            }
-            return false;
-        };
         DrawCommand& c = start(owners[0], &f.texture);
         c.vertices.clear();
         c.indices.clear();
@@ -413,19 +388,16 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
             auto [x, y] = toScreen((fx + f.originX) / f.scale, (f.originY - fy) / f.scale);
             c.vertices.push_back({x, y, white, fx / static_cast<float>(W), fy / static_cast<float>(Ht)});
         };
-        for (int j = 0; j + 1 < ny; ++j)
-            for (int i = 0; i + 1 < nx;) {
-                const bool opaque = opaqueCell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
-                int k = i + 1;
-                while (k + 1 < nx && opaqueCell(xs[k], ys[j], xs[k + 1], ys[j + 1]) == opaque) ++k;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
                 // As Mesh::AddQuad lays a quad out, so one that lies straight is copied as a rectangle.
                 const int a = static_cast<int>(c.vertices.size());
                 corner(xs[i], ys[j + 1]);
                 corner(xs[i], ys[j]);
-                corner(xs[k], ys[j]);
-                corner(xs[k], ys[j + 1]);
+                corner(xs[i + 1], ys[j]);
+                corner(xs[i + 1], ys[j + 1]);
                 c.indices.insert(c.indices.end(), {a, a + 1, a + 2, a + 2, a + 3, a});
-                i = k;
             }
         if (FinishCommand(c, screen)) ++used;
     }
