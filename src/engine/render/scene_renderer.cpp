@@ -196,7 +196,7 @@ PixelRect ShownBox(const std::vector<std::uint8_t>& rgba, int w, int h) {
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3] != 0) {
+            if (rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3]) {
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
                 y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
@@ -270,10 +270,11 @@ bool DrawFace(Renderer& renderer, CachedGroup::Face& f) {
 // the pieces that held still since the last frame, and the pieces after them as they are (an
 // animation inside it); a face grows to every piece once they all hold still. Returns the new
 // end of the commands, or none when the pieces have to be drawn the plain way (an opacity or
-// clip of their own, or nothing held still).
+// clip of their own, or nothing held still, or `facesLeft`, the faces this frame may still
+// draw, is spent).
 std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawItem>& items, size_t from,
                                     size_t to, const PixelRect& screen, int H, std::vector<DrawCommand>& out,
-                                    size_t used) {
+                                    size_t used, int& facesLeft) {
     const CachedGroup& group = *items[from].group;
     const DrawItem& first = items[from];
     const Matrix2D G = group.transform().worldMatrix();
@@ -333,12 +334,6 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
         const bool keep = sameScale && f.drawn > 0 && f.drawn <= still && !(still == n && f.drawn < n);
         f.pieces.resize(n);
         for (size_t i = still; i < n; ++i) f.pieces[i] = pieces[i];  // keeps their buffers
-        static int64_t budgetFrame = -1;
-        static int facesLeft = 0;
-        if (budgetFrame != frame) {
-            budgetFrame = frame;
-            facesLeft = kFacesPerFrame;
-        }
         if (!keep) {
             f.drawn = still;
             f.scale = scale;
@@ -377,8 +372,9 @@ std::optional<size_t> GroupCommands(Renderer& renderer, const std::vector<DrawIt
         const int right = sh.x + sh.w, bottom = sh.y + sh.h;
         std::array<int, 4> xs{sh.x, right, right, right}, ys{sh.y, bottom, bottom, bottom};
         if (f.opaque.w >= 5 && f.opaque.h >= 5) {
-            xs = {sh.x, std::clamp(f.opaque.x + 2, sh.x, right), std::clamp(f.opaque.x + f.opaque.w - 2, sh.x, right), right};
-            ys = {sh.y, std::clamp(f.opaque.y + 2, sh.y, bottom), std::clamp(f.opaque.y + f.opaque.h - 2, sh.y, bottom), bottom};
+            const PixelRect& o = f.opaque;
+            xs = {sh.x, std::clamp(o.x + 2, sh.x, right), std::clamp(o.x + o.w - 2, sh.x, right), right};
+            ys = {sh.y, std::clamp(o.y + 2, sh.y, bottom), std::clamp(o.y + o.h - 2, sh.y, bottom), bottom};
         }
         DrawCommand& c = start(owners[0], &f.texture);
         c.vertices.clear();
@@ -423,12 +419,14 @@ void BuildCommands(Renderer& renderer, const Scene& scene, int width, int height
     thread_local Mesh mesh;
     size_t used = 0;
     size_t plainUntil = 0;  // a group's run drawn piece by piece
+    int facesLeft = kFacesPerFrame;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
         if (faces && item.group && i >= plainUntil) {
             size_t end = i + 1;
             while (end < items.size() && items[end].group == item.group) ++end;
-            if (std::optional<size_t> next = GroupCommands(renderer, items, i, end, screen, H, out, used)) {
+            if (std::optional<size_t> next =
+                    GroupCommands(renderer, items, i, end, screen, H, out, used, facesLeft)) {
                 used = *next;
                 i = end - 1;
                 continue;
