@@ -5,13 +5,15 @@
 // against the 1.1 ms goal and as a ratio to a copy of a whole frame's pixels measured in the
 // same run (the least a frame that redraws everything can cost). The demo images come from
 // this process too, served path-style as the object store serves them. At the end of each
-// screen its last frame, drawn in parts, is compared with one drawn whole (pixels_off).
+// screen its last frame, drawn in parts, is compared with one drawn whole (pixels_off), and
+// written as <screen>.png into the folder KELVARA_BENCH_SHOTS names, if it names one.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -252,7 +254,7 @@ bool Reach(benchmark::State& state, Stage target, const char* then = nullptr) {
 }
 
 // One frame: the frame loop (update, layout) and the drawn frame, timed apart.
-void Frames(benchmark::State& state, const std::function<void(int)>& input = {}) {
+void Frames(benchmark::State& state, const char* screen, const std::function<void(int)>& input = {}) {
     auto& render = engine::RenderSystem::Instance();
     render.RenderFrame();
     const int64_t drawnBefore = render.FramesDrawn();
@@ -292,6 +294,8 @@ void Frames(benchmark::State& state, const std::function<void(int)>& input = {})
     for (size_t i = 0; i + 3 < a.size() && a.size() == b.size(); i += 4)
         if (std::memcmp(&a[i], &b[i], 4) != 0) ++off;
     state.counters["pixels_off"] = benchmark::Counter(off);
+    if (const char* dir = std::getenv("KELVARA_BENCH_SHOTS"); dir && *dir)
+        render.SaveScreenshot((std::filesystem::path(dir) / (std::string(screen) + ".png")).string());
 }
 
 // The reference: writing every pixel of a 540 x 960 frame once (a copy of its bytes), which no
@@ -307,12 +311,12 @@ void BM_FullScreenCopy(benchmark::State& state) {
 BENCHMARK(BM_FullScreenCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_Welcome(benchmark::State& state) {
-    if (Reach(state, Stage::Welcome)) Frames(state);
+    if (Reach(state, Stage::Welcome)) Frames(state, "Welcome");
 }
 BENCHMARK(BM_Welcome)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_Hand(benchmark::State& state) {
-    if (Reach(state, Stage::Hand)) Frames(state);
+    if (Reach(state, Stage::Hand)) Frames(state, "Hand");
 }
 BENCHMARK(BM_Hand)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
@@ -323,7 +327,7 @@ void BM_HandWhileDragging(benchmark::State& state) {
     auto& es = engine::EventSystem::Instance();
     es.InjectPointerDown(start);
     engine::FrameLoop::Instance().RunFrame(kFrame);
-    Frames(state, [&](int frame) {
+    Frames(state, "HandWhileDragging", [&](int frame) {
         const int phase = frame % 40;
         const float dx = static_cast<float>(phase < 20 ? phase : 40 - phase) * 4.0f;
         es.InjectPointerMove({start.x + dx, start.y});
@@ -335,7 +339,7 @@ void BM_HandWhileDragging(benchmark::State& state) {
 BENCHMARK(BM_HandWhileDragging)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_CardPlay(benchmark::State& state) {
-    if (Reach(state, Stage::CardPlay)) Frames(state);
+    if (Reach(state, Stage::CardPlay)) Frames(state, "CardPlay");
 }
 BENCHMARK(BM_CardPlay)->Unit(benchmark::kMicrosecond)->Iterations(600);
 

@@ -431,8 +431,14 @@ TEST(SoftRasterTest, RendererListsMatchSdl) {
           // a lone triangle
           V(5, 75, 0, 1), V(30, 45, 0.5f, 0), V(60, 70, 1, 1),
           // axis-aligned, its texture turned a quarter
-          V(70, 75, 1, 1), V(70, 50, 0, 1), V(94, 50, 0, 0), V(94, 75, 1, 0)},
-         {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 11, 12, 13, 13, 14, 11}},
+          V(70, 75, 1, 1), V(70, 50, 0, 1), V(94, 50, 0, 0), V(94, 75, 1, 0),
+          // two axis-aligned quads over one texel row, as a sliced image shorter than its
+          // borders draws its middle band
+          V(4.3f, 40.6f, 0, 0.5f, c), V(4.3f, 12.2f, 0, 0.5f, c), V(11.4f, 12.2f, 0.47f, 0.5f, c),
+          V(11.4f, 40.6f, 0.47f, 0.5f, c), V(11.4f, 40.6f, 0.53f, 0.5f, c), V(11.4f, 12.2f, 0.53f, 0.5f, c),
+          V(18.5f, 12.2f, 1, 0.5f, c), V(18.5f, 40.6f, 1, 0.5f, c)},
+         {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 11, 12, 13, 13, 14, 11, 15, 16, 17, 17, 18, 15, 19, 20, 21,
+          21, 22, 19}},
         {&solid, opaque.get(), {V(20, 60, 0, 1), V(26.5f, 20, 0, 0), V(70, 25.2f, 1, 0), V(64, 66, 1, 1)}, quad},
         {&pattern, seeThrough.get(), {V(30, 50, 0, 1, c), V(33, 28, 0, 0, c), V(60, 31, 1, 0, c), V(58, 52, 1, 1, c)}, quad},
         {&solid, opaque.get(), {V(45, 78, 0, 1, tint), V(52, 35.5f, 0, 0, tint), V(93, 42, 1, 0, tint), V(86, 79, 1, 1, tint)},

@@ -736,38 +736,24 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         if (it != m.cache.end()) cached = &it->second;
     }
     const bool soft = m.soft && (!texture || (cached && !cached->texels.empty()));
-    // Into memory: each triangle drawn here, but runs with pairs that SDL may take for a
-    // rectangle are left to SDL, which draws those as rectangle copies.
+    // Into memory: each triangle drawn here, and the few that are not drawn here alike left
+    // to SDL. SDL looks for rectangles only among triangles that share corner indices, and
+    // every corner is handed over once, so it draws each of them as a triangle too.
     auto flushSoft = [&] {
         SDL_RenderFlush(m.renderer);
         const raster::Target target = m.SoftTarget();
-        auto bySdl = [&](size_t first, size_t count) {
+        auto bySdl = [&](size_t first) {
             m.Settle();
             opaqueMode(true);
-            // With indices, as the whole run would have gone: SDL looks for rectangles
-            // differently without them.
-            thread_local std::vector<int> sequence;
-            sequence.resize(count * 3);
-            for (size_t k = 0; k < sequence.size(); ++k) sequence[k] = static_cast<int>(k);
-            SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, static_cast<int>(count * 3), sequence.data(),
-                               static_cast<int>(sequence.size()));
+            static constexpr int kSequence[3] = {0, 1, 2};
+            SDL_RenderGeometry(m.renderer, tex, sv.data() + first * 3, 3, kSequence, 3);
             SDL_RenderFlush(m.renderer);
             opaqueMode(false);
         };
-        // A run where SDL may see a rectangle goes to SDL whole, as it always went: how SDL
-        // pairs triangles into rectangles depends on the run.
-        const size_t triangles = rv.size() / 3;
-        bool mayFormRect = false;
-        for (size_t t = 1; t < triangles && !mayFormRect; ++t)
-            mayFormRect = raster::MayFormRect(&rv[(t - 1) * 3], &rv[t * 3]);
-        if (mayFormRect) {
-            bySdl(0, triangles);
-        } else {
-            for (size_t t = 0; t < triangles; ++t)
-                if (!m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3], rv[t * 3 + 1],
-                                 rv[t * 3 + 2]))
-                    bySdl(t, 1);
-        }
+        for (size_t t = 0; t < rv.size() / 3; ++t)
+            if (!m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3], rv[t * 3 + 1],
+                             rv[t * 3 + 2]))
+                bySdl(t);
         ++m.drawCalls;
         sv.clear();
         si.clear();

@@ -452,21 +452,6 @@ std::vector<std::uint16_t> EqualRuns(const Texels& t) {
     return runs;
 }
 
-bool MayFormRect(const RenderVertex* first, const RenderVertex* second) {
-    float x0 = first[0].x, x1 = first[0].x, y0 = first[0].y, y1 = first[0].y;
-    for (int i = 0; i < 6; ++i) {
-        const RenderVertex& v = i < 3 ? first[i] : second[i - 3];
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    for (int i = 0; i < 6; ++i) {
-        const RenderVertex& v = i < 3 ? first[i] : second[i - 3];
-        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
-    }
-    return true;
-}
 
 // A triangle set up for drawing: its clipped box, edges and numerators at the box's corner.
 // How a rectangle copy (a surface blit) treats its texels.

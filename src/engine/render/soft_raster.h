@@ -88,8 +88,4 @@ private:
     std::vector<std::pair<size_t, size_t>> ranges_;
 };
 
-// Whether SDL may draw two consecutive triangles as one rectangle copy or fill (its software
-// renderer looks for such pairs): their corners lie on two columns and two rows.
-bool MayFormRect(const RenderVertex* first, const RenderVertex* second);
-
 }  // namespace engine::raster
