@@ -221,9 +221,19 @@ TEST(ColorTest, ChannelsRoundAsLround) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> any(0.0f, 1.0f);
     for (int i = 0; i < 100000; ++i) values.push_back(any(rng));
-    for (float v : values)
-        ASSERT_EQ(ToColor32(Color(v, v, v, v)).r, expected(v)) << v;
-    EXPECT_EQ(ToColor32(Color(std::nanf(""), 0, 0, 0)).r, 0);
+    // Each channel its own value, so channels cannot trade places.
+    const size_t n = values.size();
+    for (size_t i = 0; i < n; ++i) {
+        const float r = values[i], g = values[(i + 1) % n], b = values[(i + 2) % n], a = values[(i + 3) % n];
+        const Color32 c = ToColor32(Color(r, g, b, a));
+        ASSERT_EQ(c.r, expected(r)) << r;
+        ASSERT_EQ(c.g, expected(g)) << g;
+        ASSERT_EQ(c.b, expected(b)) << b;
+        ASSERT_EQ(c.a, expected(a)) << a;
+    }
+    const float nan = std::nanf("");
+    EXPECT_EQ(ToColor32(Color(nan, 1, nan, 1)), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(ToColor32(Color(1, nan, 1, nan)), (Color32{255, 0, 255, 0}));
 }
 
 TEST(FontLibraryTest, ChineseFallsBackPerGlyph) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
@@ -98,12 +101,27 @@ Rect ScreenBounds(const SceneObject& object) {
 Color32 ToColor32(Color c) {
     // Rounded half away from zero, as lround does, without its call: x + 0.5 is exact in
     // double for every float x in 0..255. NaN counts as 0.
+#if defined(__SSE2__)
+    // The four channels at once, with the same float and double steps as one at a time
+    // (max with zero gives zero for NaN).
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_set_ps(c.a, c.b, c.g, c.r), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 x = _mm_mul_ps(v, _mm_set1_ps(255.0f));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(x), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), half));
+    const __m128i q = _mm_unpacklo_epi64(lo, hi);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
+    const auto p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));  // r in the low byte
+    return {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p >> 16),
+            static_cast<std::uint8_t>(p >> 24)};
+#else
     auto ch = [](float v) {
         if (!(v > 0.0f)) return std::uint8_t{0};
         const float x = std::min(v, 1.0f) * 255.0f;
         return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(x) + 0.5));
     };
     return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+#endif
 }
 
 namespace {
