@@ -452,7 +452,6 @@ std::vector<std::uint16_t> EqualRuns(const Texels& t) {
     return runs;
 }
 
-
 // A triangle set up for drawing: its clipped box, edges and numerators at the box's corner.
 // How a rectangle copy (a surface blit) treats its texels.
 enum class Blit : unsigned char {
