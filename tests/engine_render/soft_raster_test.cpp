@@ -469,7 +469,8 @@ TEST(SoftRasterTest, RendererListsMatchSdl) {
             const RenderVertex& x = d.v[static_cast<size_t>(i)];
             sv.push_back({{x.x, x.y}, {x.color.r, x.color.g, x.color.b, x.color.a}, {x.u, x.v}});
         }
-        // As the renderer hands whole runs to SDL: each corner once, with indices.
+        // Each corner once, with indices, as the renderer hands triangles to SDL: then SDL
+        // pairs none of them into a rectangle.
         std::vector<int> sequence(sv.size());
         for (size_t k = 0; k < sequence.size(); ++k) sequence[k] = static_cast<int>(k);
         SDL_RenderGeometry(sr, t, sv.data(), static_cast<int>(sv.size()), sequence.data(),
