@@ -165,9 +165,14 @@ TEST(SoftRasterTest, TrianglesMatchSdlPixelForPixel) {
     EXPECT_GT(compared, 100);
 }
 
-// Many random triangles, textured and blended with random corner colours, each compared.
+// Many random triangles, textured and blended with random corner colours, each compared, read
+// from the texels' rows and from their tiles (the texture's size pads the last strip).
 TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
-    const Pattern pattern = MakePattern(64, 48);
+    const Pattern pattern = MakePattern(61, 47);
+    const raster::Texels rows{pattern.argb.data(), pattern.w, pattern.h};
+    const std::vector<std::uint32_t> tiles = raster::Tiles(rows);
+    raster::Texels tiled = rows;
+    tiled.tiles = tiles.data();
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> px(-20, kW + 20), py(-20, kH + 20), uv(0, 1);
     std::uniform_int_distribution<int> byte(0, 255), coin(0, 1);
@@ -182,12 +187,17 @@ TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
                      static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng))};
             v.push_back(V(px(rng), py(rng), uv(rng), uv(rng), c));
         }
+        if (i < 2)  // first the two halves of the whole texture, turned: its edge texels too
+            v = i == 0 ? std::vector{V(20, 4, 0, 0), V(92, 18, 1, 0), V(6, 60, 0, 1)}
+                       : std::vector{V(92, 18, 1, 0), V(78, 74, 1, 1), V(6, 60, 0, 1)};
         const bool blend = coin(rng);
-        std::vector<std::uint32_t> ours = Background();
-        raster::Target target{ours.data(), kW, kW, kH, {0, 0, kW, kH}};
-        raster::Texels texels{pattern.argb.data(), pattern.w, pattern.h};
-        ASSERT_TRUE(raster::DrawTriangle(target, &texels, blend, v[0], v[1], v[2]));
-        EXPECT_EQ(PixelsOff(ours, BySdl(&pattern, blend, nullptr, v)), 0) << "triangle " << i;
+        const std::vector<std::uint32_t> sdl = BySdl(&pattern, blend, nullptr, v);
+        for (const raster::Texels* texels : {&rows, static_cast<const raster::Texels*>(&tiled)}) {
+            std::vector<std::uint32_t> ours = Background();
+            raster::Target target{ours.data(), kW, kW, kH, {0, 0, kW, kH}};
+            ASSERT_TRUE(raster::DrawTriangle(target, texels, blend, v[0], v[1], v[2]));
+            EXPECT_EQ(PixelsOff(ours, sdl), 0) << "triangle " << i << (texels == &tiled ? " from tiles" : "");
+        }
     }
 }
 

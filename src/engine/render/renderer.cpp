@@ -50,8 +50,21 @@ struct CachedTexture {
     // The texels as uploaded, for triangles drawn into memory without SDL.
     std::vector<std::uint32_t> texels;
     std::vector<std::uint16_t> runs;  // raster::EqualRuns of texels
+    std::vector<std::uint32_t> tiles;  // raster::Tiles of texels, once drawn turned
     raster::Texels view;  // of texels
 };
+
+// Textures this large are read from tiles where they are drawn turned; smaller ones stay in
+// the cache between the rows that read them.
+constexpr int kTiledTexels = 64 * 64;
+
+// Whether moving along a row of pixels moves across the texture's rows (by more than one in
+// ten thousand texel rows per pixel).
+bool Turned(const RenderVertex& a, const RenderVertex& b, const RenderVertex& c, float textureHeight) {
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    const float dv = (b.v - a.v) * (c.y - a.y) - (c.v - a.v) * (b.y - a.y);
+    return std::fabs(dv * textureHeight) > 1e-4f * std::fabs(det);
+}
 
 // A stretched copy: which texture (and version), which part of it, at which size.
 struct StretchKey {
@@ -223,6 +236,7 @@ struct Renderer::Impl {
                 c.texels.resize(static_cast<size_t>(t.width()) * t.height());
                 std::memcpy(c.texels.data(), converted.data(), converted.size());
                 c.view = {c.texels.data(), t.width(), t.height()};
+                c.tiles.clear();
                 c.runs = raster::EqualRuns(c.view);
                 c.view.runs = c.runs.data();
             }
@@ -730,7 +744,7 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
         else
             SDL_SetRenderDrawBlendMode(m.renderer, mode);
     };
-    const CachedTexture* cached = nullptr;
+    CachedTexture* cached = nullptr;
     if (texture) {
         auto it = m.cache.find(texture->id());
         if (it != m.cache.end()) cached = &it->second;
@@ -750,6 +764,13 @@ void Renderer::DrawTriangles(const Texture2D* texture, std::span<const RenderVer
             SDL_RenderFlush(m.renderer);
             opaqueMode(false);
         };
+        if (texture && raster::kTiles && !cached->view.tiles && cached->width * cached->height >= kTiledTexels)
+            for (size_t t = 0; t < rv.size() / 3; ++t)
+                if (Turned(rv[t * 3], rv[t * 3 + 1], rv[t * 3 + 2], static_cast<float>(cached->height))) {
+                    cached->tiles = raster::Tiles(cached->view);
+                    cached->view.tiles = cached->tiles.data();
+                    break;
+                }
         for (size_t t = 0; t < rv.size() / 3; ++t)
             if (!m.batch.Add(target, texture ? &cached->view : nullptr, !runOpaque, rv[t * 3], rv[t * 3 + 1],
                              rv[t * 3 + 2]))

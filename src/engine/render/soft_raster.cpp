@@ -355,25 +355,38 @@ void BlendFill(std::uint32_t* out, int n, std::uint32_t color) {
 // precision: the numerators are whole numbers far below 2^51, so adding a half and
 // multiplying by the rounded reciprocal never crosses a whole number the wrong way, which
 // makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
-void Gather(const std::uint32_t* tex, int tw, int th, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n,
-            std::uint32_t* to) {
+// Tiled reads the same texels from the copy in strips of four rows (Texels::tiles).
+template <bool Tiled>
+void GatherFrom(const std::uint32_t* tex, int tw, int th, const Texel& tx, const Texel& ty, std::int64_t row, int x,
+                int n, std::uint32_t* to) {
     const double rcp = tx.rcp;
     const double nx = static_cast<double>(tx.At(row, x)) + 0.5, sx = static_cast<double>(tx.stepX);
     const double ny = static_cast<double>(ty.At(row, x)) + 0.5, sy = static_cast<double>(ty.stepX);
+    auto at = [&](int u, int v) -> std::ptrdiff_t {
+        if constexpr (Tiled)
+            return static_cast<std::ptrdiff_t>(v >> 2) * tw * 4 + u * 4 + (v & 3);
+        else
+            return static_cast<std::ptrdiff_t>(v) * tw + u;
+    };
     int i = 0;
-    if (tw < 32768 && th < 32768) {  // u + v * width from 16-bit lanes
+    if (tw < (Tiled ? 8192 : 32768) && th < 32768) {  // the index from 16-bit lanes
         __m128d x01 = _mm_set_pd(nx + sx, nx), x23 = _mm_set_pd(nx + 3 * sx, nx + 2 * sx);
         __m128d y01 = _mm_set_pd(ny + sy, ny), y23 = _mm_set_pd(ny + 3 * sy, ny + 2 * sy);
         const __m128d stepX = _mm_set1_pd(4 * sx), stepY = _mm_set1_pd(4 * sy), r = _mm_set1_pd(rcp);
-        const __m128i rowAndOne = _mm_set_epi16(static_cast<short>(tw), 1, static_cast<short>(tw), 1,
-                                                static_cast<short>(tw), 1, static_cast<short>(tw), 1);
+        // Row-major: u + v * width. Tiled: u * 4 + v / 4 * width * 4, and v % 4.
+        const short one = Tiled ? 4 : 1, across = static_cast<short>(Tiled ? tw * 4 : tw);
+        const __m128i whole = _mm_set_epi16(across, one, across, one, across, one, across, one);
+        const __m128i three = _mm_set1_epi32(3);
         alignas(16) std::int32_t index[4];
         auto indices = [&] {
             const __m128i u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(x01, r)), _mm_cvttpd_epi32(_mm_mul_pd(x23, r)));
             const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(y01, r)), _mm_cvttpd_epi32(_mm_mul_pd(y23, r)));
-            // u + v * width, from (u, v) pairs of 16-bit lanes.
-            const __m128i uv = _mm_unpacklo_epi16(_mm_packs_epi32(u, u), _mm_packs_epi32(v, v));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(uv, rowAndOne));
+            const __m128i strip = Tiled ? _mm_srli_epi32(v, 2) : v;
+            // (u, v) pairs of 16-bit lanes.
+            const __m128i uv = _mm_unpacklo_epi16(_mm_packs_epi32(u, u), _mm_packs_epi32(strip, strip));
+            __m128i at4 = _mm_madd_epi16(uv, whole);
+            if constexpr (Tiled) at4 = _mm_add_epi32(at4, _mm_and_si128(v, three));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), at4);
         };
         for (; i + 4 <= n; i += 4) {
             indices();
@@ -391,12 +404,22 @@ void Gather(const std::uint32_t* tex, int tw, int th, const Texel& tx, const Tex
     }
     for (; i < n; ++i) {
         const int u = static_cast<int>((nx + i * sx) * rcp), v = static_cast<int>((ny + i * sy) * rcp);
-        to[i] = tex[static_cast<std::ptrdiff_t>(v) * tw + u];
+        to[i] = tex[at(u, v)];
     }
+}
+
+// A span that runs across the texture's rows (a turned triangle) reads the tiled copy: its
+// texels then lie in a few cache lines that follow each other, where on rows they lie a row
+// apart, a page apart every few rows, which the memory's prefetching does not follow.
+void Gather(const Texels& t, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n, std::uint32_t* to) {
+    if (t.tiles && ty.stepX != 0)
+        GatherFrom<true>(t.tiles, t.width, t.height, tx, ty, row, x, n, to);
+    else
+        GatherFrom<false>(t.pixels, t.width, t.height, tx, ty, row, x, n, to);
 }
 #else
 // The index steps by a whole part, and by one more texel (or row) when a remainder carries.
-void Gather(const std::uint32_t* tex, int tw, int, const Texel& u, const Texel& v, std::int64_t row, int x, int n,
+void GatherRows(const std::uint32_t* tex, int tw, const Texel& u, const Texel& v, std::int64_t row, int x, int n,
             std::uint32_t* to) {
     Dda tx, ty;
     tx.Start(u.At(row, x), u.stepX, u.stepY, u.d);
@@ -413,6 +436,10 @@ void Gather(const std::uint32_t* tex, int tw, int, const Texel& u, const Texel& 
         if (rx >= d) rx -= d, index += 1;
         if (ry >= d) ry -= d, index += tw;
     }
+}
+
+void Gather(const Texels& t, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n, std::uint32_t* to) {
+    GatherRows(t.pixels, t.width, tx, ty, row, x, n, to);
 }
 #endif
 
@@ -438,6 +465,17 @@ bool ToPoint(float x, float y, Point& p) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> Tiles(const Texels& t) {
+    const std::ptrdiff_t w = t.width;
+    std::vector<std::uint32_t> tiles(static_cast<size_t>(w) * static_cast<size_t>((t.height + 3) / 4) * 4);
+    for (int y = 0; y < t.height; ++y) {
+        const std::uint32_t* from = t.pixels + y * w;
+        std::uint32_t* to = tiles.data() + (y >> 2) * w * 4 + (y & 3);
+        for (std::ptrdiff_t x = 0; x < w; ++x) to[x * 4] = from[x];
+    }
+    return tiles;
+}
 
 std::vector<std::uint16_t> EqualRuns(const Texels& t) {
     std::vector<std::uint16_t> runs(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
@@ -770,7 +808,7 @@ public:
                 std::copy(shades_, shades_ + n, out);
             return;
         }
-        Gather(p.texels->pixels, p.texels->width, p.texels->height, p.tx, p.ty, y, lo, n, gathered_);
+        Gather(*p.texels, p.tx, p.ty, y, lo, n, gathered_);
         Span(out, gathered_, n, p.shade, shades_, p.blend);
     }
 
@@ -803,15 +841,13 @@ public:
             }
             return;
         }
-        const std::uint32_t* tex = p.texels->pixels;
-        const int tw = p.texels->width, th = p.texels->height;
         for (; piece != end; ++piece) {
             std::uint32_t* out = base + piece->y * pitch + piece->lo;
             const int n = piece->hi - piece->lo + 1;
             if (p.copy) {
-                Gather(tex, tw, th, p.tx, p.ty, piece->y, piece->lo, n, out);
+                Gather(*p.texels, p.tx, p.ty, piece->y, piece->lo, n, out);
             } else {
-                Gather(tex, tw, th, p.tx, p.ty, piece->y, piece->lo, n, gathered_);
+                Gather(*p.texels, p.tx, p.ty, piece->y, piece->lo, n, gathered_);
                 Span(out, gathered_, n, p.shade, nullptr, p.blend);
             }
         }

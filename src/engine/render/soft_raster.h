@@ -28,7 +28,20 @@ struct Texels {
     int width = 0, height = 0;
     // Optional (see EqualRuns): a triangle over texels of one colour is then drawn as a fill.
     const std::uint16_t* runs = nullptr;
+    // Optional (see Tiles): the same texels in tiles, which turned triangles read.
+    const std::uint32_t* tiles = nullptr;
 };
+
+// The texels in strips of four rows, top to bottom; in a strip, column by column, each
+// column's four texels together (four columns fill a 64-byte line). The bottom strip is
+// padded. Worth it only where a texture is drawn turned, and where the machine reads them
+// (kTiles).
+std::vector<std::uint32_t> Tiles(const Texels& texels);
+#if defined(__SSE2__)
+constexpr bool kTiles = true;
+#else
+constexpr bool kTiles = false;
+#endif
 
 // Per texel, how many texels from it rightwards along its row have its value (at most 65535).
 std::vector<std::uint16_t> EqualRuns(const Texels& texels);
