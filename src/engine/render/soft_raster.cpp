@@ -377,6 +377,10 @@ void GatherFrom(const std::uint32_t* tex, int tw, int th, const Texel& tx, const
         const short one = Tiled ? 4 : 1, across = static_cast<short>(Tiled ? tw * 4 : tw);
         const __m128i whole = _mm_set_epi16(across, one, across, one, across, one, across, one);
         const __m128i three = _mm_set1_epi32(3);
+        // The lines two strips below are fetched ahead, one per step (a step moves a line along
+        // the strip): the rows that come next read them, and the memory does not see them coming.
+        const std::ptrdiff_t ahead = Tiled ? std::ptrdiff_t{tw} * 8 : 0;
+        const std::ptrdiff_t last = Tiled ? std::ptrdiff_t{tw} * 4 * ((th + 3) / 4) - ahead : 0;
         alignas(16) std::int32_t index[4];
         auto indices = [&] {
             const __m128i u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(x01, r)), _mm_cvttpd_epi32(_mm_mul_pd(x23, r)));
@@ -390,6 +394,8 @@ void GatherFrom(const std::uint32_t* tex, int tw, int th, const Texel& tx, const
         };
         for (; i + 4 <= n; i += 4) {
             indices();
+            if constexpr (Tiled)
+                if (index[0] < last) _mm_prefetch(reinterpret_cast<const char*>(tex + index[0] + ahead), _MM_HINT_T0);
             to[i] = tex[index[0]];
             to[i + 1] = tex[index[1]];
             to[i + 2] = tex[index[2]];
