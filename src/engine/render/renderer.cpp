@@ -59,11 +59,11 @@ struct CachedTexture {
 constexpr int kTiledTexels = 64 * 64;
 
 // Whether moving along a row of pixels moves across the texture's rows (by more than one in
-// ten thousand texel rows per pixel).
+// ten thousand texel rows per pixel); a flat triangle covers nothing, so it is not.
 bool Turned(const RenderVertex& a, const RenderVertex& b, const RenderVertex& c, float textureHeight) {
     const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
     const float dv = (b.v - a.v) * (c.y - a.y) - (c.v - a.v) * (b.y - a.y);
-    return std::fabs(dv * textureHeight) > 1e-4f * std::fabs(det);
+    return det != 0 && std::fabs(dv * textureHeight) > 1e-4f * std::fabs(det);
 }
 
 // A stretched copy: which texture (and version), which part of it, at which size.
