@@ -183,6 +183,61 @@ TEST_F(RectChain, SetParentKeepsWorldPlacementOrLocalPosition) {
     EXPECT_NE(copy->transform().position().xy(), Vector2(800, 2002));
 }
 
+// Rectangles and matrices are kept between changes: after any change to an ancestor, a
+// grandchild read before it must read as one that was never read.
+TEST(SceneRectTransform, KeptPlacementsFollowEveryChange) {
+    struct Chain {
+        Scene scene;
+        SceneObject* root = scene.CreateObject("Root");
+        SceneObject* mid = scene.CreateObject("Mid", root);
+        SceneObject* leaf = scene.CreateObject("Leaf", mid);
+        SceneObject* other = scene.CreateObject("Other");
+        Chain() {
+            root->transform().SetSizeDelta({400, 300});
+            other->transform().SetAnchoredPosition({-30, 12});
+            other->transform().SetLocalRotation(15);
+            RectTransform& m = mid->transform();
+            m.SetAnchorMin({0.1f, 0.2f});
+            m.SetAnchorMax({0.9f, 0.7f});
+            m.SetSizeDelta({-10, 4});
+            m.SetLocalRotation(12);
+            RectTransform& l = leaf->transform();
+            l.SetAnchorMin({0, 0});
+            l.SetAnchorMax({1, 1});
+            l.SetSizeDelta({-6, -6});
+            l.SetAnchoredPosition({3, -2});
+        }
+    };
+    using Change = void (*)(Chain&);
+    const std::pair<const char*, Change> changes[] = {
+        {"anchored position", [](Chain& c) { c.root->transform().SetAnchoredPosition({5, 9}); }},
+        {"size", [](Chain& c) { c.root->transform().SetSizeDelta({250, 120}); }},
+        {"turn", [](Chain& c) { c.root->transform().SetLocalRotation(33); }},
+        {"scale", [](Chain& c) { c.root->transform().SetLocalScale({1.5f, 0.5f, 1}); }},
+        {"pivot", [](Chain& c) { c.mid->transform().SetPivot({0, 1}); }},
+        {"anchors", [](Chain& c) { c.mid->transform().SetAnchorMax({1, 1}); }},
+        {"offset", [](Chain& c) { c.mid->transform().SetOffsetMin({-20, -15}); }},
+        {"size along an axis", [](Chain& c) { c.mid->transform().SetSizeWithCurrentAnchors(RectAxis::Vertical, 90); }},
+        {"world position", [](Chain& c) { c.mid->transform().SetPosition({40, 50, 0}); }},
+        {"world turn", [](Chain& c) { c.mid->transform().SetRotation(-8); }},
+        {"new parent, placement kept", [](Chain& c) { c.mid->SetParent(c.other, true); }},
+        {"new parent, local position kept", [](Chain& c) { c.mid->SetParent(c.other, false); }},
+        {"screen canvas", [](Chain& c) { c.root->transform().SetScreenCanvas(true); }},
+    };
+    for (const auto& [name, change] : changes) {
+        Chain read, fresh;
+        const RectTransform& leaf = read.leaf->transform();
+        (void)leaf.worldMatrix(), (void)leaf.rect(), (void)leaf.localMatrix();
+        change(read);
+        change(fresh);
+        const RectTransform& expected = fresh.leaf->transform();
+        const Matrix2D a = leaf.worldMatrix(), b = expected.worldMatrix();
+        EXPECT_TRUE(a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty) << name;
+        EXPECT_EQ(leaf.rect().size(), expected.rect().size()) << name;
+        EXPECT_EQ(leaf.rect().position(), expected.rect().position()) << name;
+    }
+}
+
 TEST(SceneRectTransform, ScreenCanvasScalesFromTheReferenceResolution) {
     Scene scene;
     scene.SetScreenSize({540, 960});

@@ -97,12 +97,14 @@ void RectTransform::SetOffsetMin(Vector2 v) {
     Vector2 max = offsetMax();
     sizeDelta_ = max - v;
     anchoredPosition_ = v + sizeDelta_ * pivot_;
+    Changed();
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
     Vector2 min = offsetMin();
     sizeDelta_ = v - min;
     anchoredPosition_ = min + sizeDelta_ * pivot_;
+    Changed();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
@@ -111,6 +113,7 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
     float anchored =
         i == 0 ? parentSize.x * (anchorMax_.x - anchorMin_.x) : parentSize.y * (anchorMax_.y - anchorMin_.y);
     (i == 0 ? sizeDelta_.x : sizeDelta_.y) = size - anchored;
+    Changed();
 }
 
 Rect RectTransform::parentRect() const {
@@ -119,9 +122,13 @@ Rect RectTransform::parentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    Vector2 parentSize = parentRect().size();
-    Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
-    return Rect(-(size * pivot_), size);
+    if (rectAt_ != epoch_) {
+        Vector2 parentSize = parentRect().size();
+        Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+        rect_ = Rect(-(size * pivot_), size);
+        rectAt_ = epoch_;
+    }
+    return rect_;
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& parent) const {
@@ -137,19 +144,29 @@ Vector3 RectTransform::localPosition() const {
 void RectTransform::SetLocalPosition(Vector3 p) {
     anchoredPosition_ = p.xy() - AnchorReference(parentRect());
     z_ = p.z;
+    Changed();
 }
 
 // ---------------------------------------------------------------------------------------------
 // World placement
 
 Matrix2D RectTransform::localMatrix() const {
-    return Matrix2D::TRS(localPosition().xy(), rotation_, scale_.xy());
+    if (localAt_ != epoch_) {
+        local_ = Matrix2D::TRS(localPosition().xy(), rotation_, scale_.xy());
+        localAt_ = epoch_;
+    }
+    return local_;
 }
 
+// Multiplied from this end up, as always: a parent's own product would round differently.
 Matrix2D RectTransform::worldMatrix() const {
-    Matrix2D m = localMatrix();
-    for (const RectTransform* p = parent(); p; p = p->parent()) m = p->localMatrix() * m;
-    return m;
+    if (worldAt_ != epoch_) {
+        Matrix2D m = localMatrix();
+        for (const RectTransform* p = parent(); p; p = p->parent()) m = p->localMatrix() * m;
+        world_ = m;
+        worldAt_ = epoch_;
+    }
+    return world_;
 }
 
 Vector3 RectTransform::position() const {
@@ -176,6 +193,7 @@ float RectTransform::rotation() const {
 void RectTransform::SetRotation(float worldDegrees) {
     const RectTransform* p = parent();
     rotation_ = worldDegrees - (p ? p->rotation() : 0.0f);
+    Changed();
 }
 
 Vector3 RectTransform::lossyScale() const {
@@ -224,6 +242,7 @@ Vector3 RectTransform::InverseTransformPoint(Vector3 world) const {
 
 void RectTransform::SetScreenCanvas(bool value) {
     screenCanvas_ = value;
+    Changed();
     if (value) ApplyScreenCanvas();
 }
 
@@ -239,6 +258,7 @@ void RectTransform::ApplyScreenCanvas() {
     rotation_ = 0;
     z_ = 0;
     scale_ = {s, s, 1};
+    Changed();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 // localPosition is the pivot relative to the parent's pivot; rotation is in degrees about the
 // view axis (counter-clockwise positive); world space is screen pixels, y up.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/scene/math.h"
@@ -58,16 +59,17 @@ public:
     Vector2 sizeDelta() const { return sizeDelta_; }
     Vector2 offsetMin() const { return anchoredPosition_ - sizeDelta_ * pivot_; }
     Vector2 offsetMax() const { return anchoredPosition_ + sizeDelta_ * (Vector2::one() - pivot_); }
-    void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
-    void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
+    void SetAnchorMin(Vector2 v) { anchorMin_ = v, Changed(); }
+    void SetAnchorMax(Vector2 v) { anchorMax_ = v, Changed(); }
     // Moves the rectangle around the pivot point (anchoredPosition is kept).
-    void SetPivot(Vector2 v) { pivot_ = v; }
-    void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+    void SetPivot(Vector2 v) { pivot_ = v, Changed(); }
+    void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v, Changed(); }
     void SetAnchoredPosition3D(Vector3 v) {
         anchoredPosition_ = v.xy();
         z_ = v.z;
+        Changed();
     }
-    void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+    void SetSizeDelta(Vector2 v) { sizeDelta_ = v, Changed(); }
     // Each keeps the opposite corner where it is.
     void SetOffsetMin(Vector2 v);
     void SetOffsetMax(Vector2 v);
@@ -82,11 +84,11 @@ public:
     Vector3 localPosition() const;
     void SetLocalPosition(Vector3 p);
     float localRotation() const { return rotation_; }  // degrees
-    void SetLocalRotation(float degrees) { rotation_ = degrees; }
+    void SetLocalRotation(float degrees) { rotation_ = degrees, Changed(); }
     Vector3 localEulerAngles() const { return {0, 0, rotation_}; }
-    void SetLocalEulerAngles(Vector3 e) { rotation_ = e.z; }
+    void SetLocalEulerAngles(Vector3 e) { rotation_ = e.z, Changed(); }
     Vector3 localScale() const { return scale_; }
-    void SetLocalScale(Vector3 s) { scale_ = s; }
+    void SetLocalScale(Vector3 s) { scale_ = s, Changed(); }
 
     // World placement through the parent chain.
     Vector3 position() const;
@@ -117,6 +119,9 @@ public:
 private:
     friend class Scene;
     friend class SceneObject;
+    // Any change of a placement or of the hierarchy: every cached rectangle and matrix below
+    // is stale from then on (a parent's change moves its children too).
+    static void Changed() { ++epoch_; }
     void ApplyScreenCanvas();
     Vector2 AnchorReference(const Rect& parent) const;
 
@@ -130,6 +135,12 @@ private:
     float rotation_ = 0;
     Vector3 scale_{1, 1, 1};
     bool screenCanvas_ = false;
+    // Drawing, layout and hit tests ask for these many times a frame, each walking up the
+    // parents; kept until the next change anywhere.
+    static inline std::uint64_t epoch_ = 1;
+    mutable std::uint64_t rectAt_ = 0, localAt_ = 0, worldAt_ = 0;
+    mutable Rect rect_;
+    mutable Matrix2D local_, world_;
 };
 
 }  // namespace engine

@@ -281,6 +281,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     auto& to = parent ? parent->children_ : scene_->roots_;
     to.push_back(std::move(holder));
     parent_ = parent;
+    RectTransform::Changed();
     if (parent) persistent_ = false;
 
     if (worldPositionStays) {
