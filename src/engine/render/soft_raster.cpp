@@ -271,15 +271,8 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
     const __m128i zero = _mm_setzero_si128();
     const __m128i shade16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(shade)), zero);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    int i = 0;
-#if defined(KELVARA_WIDE)
-    if (kWide) i = WideSpan(out, src, n, shade, perPixel, blend);
-#endif
-    auto four = [&](std::uint32_t* o, const std::uint32_t* t4, const std::uint32_t* m4) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t4));
-        // Four clear texels blend to nothing whatever modulates them: the pixels stay.
-        if (blend && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), zero)) == 0xFFFF) return;
-        const __m128i d = blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(o)) : zero;
+    auto clear = [&](__m128i t) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), zero)) == 0xFFFF; };
+    auto blended = [&](__m128i t, __m128i d, const std::uint32_t* m4) {
         __m128i mLo = shade16, mHi = shade16;
         if (m4) {
             const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m4));
@@ -288,16 +281,46 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
         }
         const __m128i lo = Two(_mm_unpacklo_epi8(t, zero), mLo, _mm_unpacklo_epi8(d, zero), blend);
         const __m128i hi = Two(_mm_unpackhi_epi8(t, zero), mHi, _mm_unpackhi_epi8(d, zero), blend);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(lo, hi));
+        return _mm_packus_epi16(lo, hi);
     };
-    for (; i + 4 <= n; i += 4) four(out + i, src + i, perPixel ? perPixel + i : nullptr);
-    if (i < n) {  // the last one to three pixels, through copies of four
-        std::uint32_t o[4] = {}, t[4] = {}, m[4] = {};
-        const int k = n - i;
-        for (int j = 0; j < k; ++j) o[j] = out[i + j], t[j] = src[i + j], m[j] = perPixel ? perPixel[i + j] : 0;
-        four(o, t, perPixel ? m : nullptr);
-        for (int j = 0; j < k; ++j) out[i + j] = o[j];
+    if (n < 4) {  // two pixels, then one, in the low lanes
+        for (int i = 0; i < n;) {
+            const bool pair = n - i >= 2;
+            auto load = [&](const std::uint32_t* p) {
+                return pair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)) : _mm_cvtsi32_si128(static_cast<int>(*p));
+            };
+            const __m128i t = load(src + i);
+            const __m128i d = blend ? load(out + i) : zero;
+            const __m128i m = perPixel ? _mm_unpacklo_epi8(load(perPixel + i), zero) : shade16;
+            const __m128i r = _mm_packus_epi16(Two(_mm_unpacklo_epi8(t, zero), m, _mm_unpacklo_epi8(d, zero), blend), zero);
+            if (pair)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), r);
+            else
+                out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(r));
+            i += pair ? 2 : 1;
+        }
+        return;
     }
+    // The last four are worked out from the pixels as they are before any is drawn, and put
+    // in last: over those of them the groups before drew, with the very values they drew.
+    const int end = n - 4;
+    const __m128i tEnd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + end));
+    const bool endStays = blend && clear(tEnd);
+    const __m128i rEnd = endStays ? zero
+                                  : blended(tEnd, blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + end)) : zero,
+                                            perPixel ? perPixel + end : nullptr);
+    int i = 0;
+#if defined(KELVARA_WIDE)
+    if (kWide && n >= 8) i = WideSpan(out, src, end, shade, perPixel, blend);
+#endif
+    for (; i < end; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        // Four clear texels blend to nothing whatever modulates them: the pixels stay.
+        if (blend && clear(t)) continue;
+        const __m128i d = blend ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : zero;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), blended(t, d, perPixel ? perPixel + i : nullptr));
+    }
+    if (!endStays) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + end), rEnd);
 }
 #else
 void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t shade, const std::uint32_t* perPixel,
