@@ -190,6 +190,11 @@ TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
         if (i < 2)  // first the two halves of the whole texture, turned: its edge texels too
             v = i == 0 ? std::vector{V(20, 4, 0, 0), V(92, 18, 1, 0), V(6, 60, 0, 1)}
                        : std::vector{V(92, 18, 1, 0), V(78, 74, 1, 1), V(6, 60, 0, 1)};
+        else if (i < 4)  // then two far larger than the target: its spans too long to step
+            v = i == 2 ? std::vector{V(-1500, -900, 0.9f, 0.1f), V(1800, -700, 0.2f, 0.95f), V(-1300, 1600, 0, 0)}
+                       : std::vector{V(2100, 1900, 0.1f, 0.8f), V(-1700, 1500, 0.97f, 0.9f), V(300, -2000, 0, 0)};
+        else if (i == 4)  // and one just small enough to step across the target
+            v = {V(-1000, -1000, 0.3f, 0.9f), V(1236, -1000, 0.95f, 0.2f), V(-1000, 1236, 0, 0)};
         const bool blend = coin(rng);
         const std::vector<std::uint32_t> sdl = BySdl(&pattern, blend, nullptr, v);
         for (const raster::Texels* texels : {&rows, static_cast<const raster::Texels*>(&tiled)}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -372,104 +373,153 @@ void BlendFill(std::uint32_t* out, int n, std::uint32_t color) {
     }
 }
 
-// The texels of a span from the numerators at its first pixel.
+// A triangle's texels, looked up span by span: what holds for all of its spans is worked
+// out once.
 #if defined(__SSE2__)
-// Each coordinate is floor(numerator / area), computed apart for every pixel in double
+// Each coordinate is floor(numerator / area). A span's first pixel works it out in double
 // precision: the numerators are whole numbers far below 2^51, so adding a half and
 // multiplying by the rounded reciprocal never crosses a whole number the wrong way, which
-// makes it exact; nothing carries from pixel to pixel, so there is no branch to mispredict.
-// Tiled reads the same texels from the copy in strips of four rows (Texels::tiles).
-template <bool Tiled>
-void GatherFrom(const std::uint32_t* tex, int tw, int th, const Texel& tx, const Texel& ty, std::int64_t row, int x,
-                int n, std::uint32_t* to) {
-    const double rcp = tx.rcp;
-    const double nx = static_cast<double>(tx.At(row, x)) + 0.5, sx = static_cast<double>(tx.stepX);
-    const double ny = static_cast<double>(ty.At(row, x)) + 0.5, sy = static_cast<double>(ty.stepX);
-    auto at = [&](int u, int v) -> std::ptrdiff_t {
-        if constexpr (Tiled)
-            return static_cast<std::ptrdiff_t>(v >> 2) * tw * 4 + u * 4 + (v & 3);
-        else
-            return static_cast<std::ptrdiff_t>(v) * tw + u;
-    };
-    int i = 0;
-    if (tw < (Tiled ? 8192 : 32768) && th < 32768) {  // the index from 16-bit lanes
-        __m128d x01 = _mm_set_pd(nx + sx, nx), x23 = _mm_set_pd(nx + 3 * sx, nx + 2 * sx);
-        __m128d y01 = _mm_set_pd(ny + sy, ny), y23 = _mm_set_pd(ny + 3 * sy, ny + 2 * sy);
-        const __m128d stepX = _mm_set1_pd(4 * sx), stepY = _mm_set1_pd(4 * sy), r = _mm_set1_pd(rcp);
+// makes it exact. From there the pixels step in fixed point with 32 bits of fraction:
+// (numerator + 1/2) / area lies at least 1/2 / area off a whole number, and the fixed value
+// starts below it by less than 3 units and falls behind by less than one a pixel, so the
+// whole parts stay exact while area * (n + 3) < 2^31; longer spans are worked out in double
+// precision at every pixel. A span that runs across the texture's rows (a turned triangle)
+// reads the tiled copy (Texels::tiles): its texels then lie in a few cache lines that follow
+// each other, where on rows they lie a row apart, a page apart every few rows, which the
+// memory's prefetching does not follow.
+class Sampler {
+public:
+    Sampler(const Texels& t, const Texel& tx, const Texel& ty)
+        : tx_(tx), ty_(ty), tiled_(t.tiles && ty.stepX != 0), tex_(tiled_ ? t.tiles : t.pixels), tw_(t.width),
+          th_(t.height) {
+        const std::int64_t d = tx.d;
+        // The index from 16-bit lanes.
+        if (tw_ < (tiled_ ? 8192 : 32768) && th_ < 32768)
+            longestFixed_ = static_cast<int>(std::min<std::int64_t>(((std::int64_t{1} << 31) - 1) / d - 3, 1 << 30));
+        scale_ = 4294967296.0 * tx.rcp;
+        const std::int64_t du = FixedStep(tx.stepX, d), dv = FixedStep(ty.stepX, d);
+        laneU01_ = _mm_set_epi64x(du, 0), laneU23_ = _mm_set_epi64x(3 * du, 2 * du);
+        laneV01_ = _mm_set_epi64x(dv, 0), laneV23_ = _mm_set_epi64x(3 * dv, 2 * dv);
+        stepU_ = _mm_set1_epi64x(4 * du), stepV_ = _mm_set1_epi64x(4 * dv);
         // Row-major: u + v * width. Tiled: u * 4 + v / 4 * width * 4, and v % 4.
-        const short one = Tiled ? 4 : 1, across = static_cast<short>(Tiled ? tw * 4 : tw);
-        const __m128i whole = _mm_set_epi16(across, one, across, one, across, one, across, one);
-        const __m128i three = _mm_set1_epi32(3);
+        const short one = tiled_ ? 4 : 1, across = static_cast<short>(tiled_ ? tw_ * 4 : tw_);
+        whole_ = _mm_set_epi16(across, one, across, one, across, one, across, one);
         // The lines two strips below are fetched ahead, one per step (a step moves a line along
         // the strip): the rows that come next read them, and the memory does not see them coming.
-        const std::ptrdiff_t ahead = Tiled ? std::ptrdiff_t{tw} * 8 : 0;
-        const std::ptrdiff_t last = Tiled ? std::ptrdiff_t{tw} * 4 * ((th + 3) / 4) - ahead : 0;
+        ahead_ = std::ptrdiff_t{tw_} * 8;
+        last_ = std::ptrdiff_t{tw_} * 4 * ((th_ + 3) / 4) - ahead_;
+    }
+    // Pixels x..x+n-1 of the box's row `row`.
+    void operator()(std::int64_t row, int x, int n, std::uint32_t* to) const {
+        if (tiled_)
+            From<true>(row, x, n, to);
+        else
+            From<false>(row, x, n, to);
+    }
+
+private:
+    // step / d in fixed point, rounded down.
+    static std::int64_t FixedStep(std::int64_t step, std::int64_t d) {
+        std::int64_t q = step / d;
+        if (step % d != 0 && step < 0) --q;
+        return q * (std::int64_t{1} << 32) + ((step - q * d) << 32) / d;
+    }
+    // Below (numerator + 1/2) / area in fixed point by less than 3 units.
+    std::int64_t Start(std::int64_t numerator) const {
+        const auto q = static_cast<std::int64_t>((static_cast<double>(numerator) + 0.5) * tx_.rcp);
+        const double rest = static_cast<double>(numerator - q * tx_.d) + 0.5;
+        return (q << 32) + static_cast<std::int64_t>(rest * scale_) - 1;
+    }
+    template <bool Tiled>
+    void From(std::int64_t row, int x, int n, std::uint32_t* to) const {
+        const std::uint32_t* const tex = tex_;
+        const std::int64_t nu = tx_.At(row, x), nv = ty_.At(row, x);
+        if (n > longestFixed_) {
+            const double rcp = tx_.rcp, u = static_cast<double>(nu) + 0.5, v = static_cast<double>(nv) + 0.5;
+            const double su = static_cast<double>(tx_.stepX), sv = static_cast<double>(ty_.stepX);
+            for (int i = 0; i < n; ++i)
+                to[i] = tex[At<Tiled>(static_cast<int>((u + i * su) * rcp), static_cast<int>((v + i * sv) * rcp))];
+            return;
+        }
+        const __m128i u0 = _mm_set1_epi64x(Start(nu)), v0 = _mm_set1_epi64x(Start(nv));
+        __m128i u01 = _mm_add_epi64(u0, laneU01_), u23 = _mm_add_epi64(u0, laneU23_);
+        __m128i v01 = _mm_add_epi64(v0, laneV01_), v23 = _mm_add_epi64(v0, laneV23_);
+        const __m128i three = _mm_set1_epi32(3);
         alignas(16) std::int32_t index[4];
+        auto whole = [](__m128i a, __m128i b) {  // the whole parts of four lanes
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+        };
         auto indices = [&] {
-            const __m128i u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(x01, r)), _mm_cvttpd_epi32(_mm_mul_pd(x23, r)));
-            const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(y01, r)), _mm_cvttpd_epi32(_mm_mul_pd(y23, r)));
+            const __m128i u = whole(u01, u23), v = whole(v01, v23);
             const __m128i strip = Tiled ? _mm_srli_epi32(v, 2) : v;
             // (u, v) pairs of 16-bit lanes.
-            const __m128i uv = _mm_unpacklo_epi16(_mm_packs_epi32(u, u), _mm_packs_epi32(strip, strip));
-            __m128i at4 = _mm_madd_epi16(uv, whole);
+            __m128i at4 = _mm_madd_epi16(_mm_or_si128(u, _mm_slli_epi32(strip, 16)), whole_);
             if constexpr (Tiled) at4 = _mm_add_epi32(at4, _mm_and_si128(v, three));
             _mm_store_si128(reinterpret_cast<__m128i*>(index), at4);
         };
+        int i = 0;
         for (; i + 4 <= n; i += 4) {
             indices();
             if constexpr (Tiled)
-                if (index[0] < last) _mm_prefetch(reinterpret_cast<const char*>(tex + index[0] + ahead), _MM_HINT_T0);
+                if (index[0] < last_) _mm_prefetch(reinterpret_cast<const char*>(tex + index[0] + ahead_), _MM_HINT_T0);
             to[i] = tex[index[0]];
             to[i + 1] = tex[index[1]];
             to[i + 2] = tex[index[2]];
             to[i + 3] = tex[index[3]];
-            x01 = _mm_add_pd(x01, stepX), x23 = _mm_add_pd(x23, stepX);
-            y01 = _mm_add_pd(y01, stepY), y23 = _mm_add_pd(y23, stepY);
+            u01 = _mm_add_epi64(u01, stepU_), u23 = _mm_add_epi64(u23, stepU_);
+            v01 = _mm_add_epi64(v01, stepV_), v23 = _mm_add_epi64(v23, stepV_);
         }
         if (i < n) {  // the last ones: only their texels are fetched
             indices();
             for (int k = 0; i < n; ++i, ++k) to[i] = tex[index[k]];
         }
     }
-    for (; i < n; ++i) {
-        const int u = static_cast<int>((nx + i * sx) * rcp), v = static_cast<int>((ny + i * sy) * rcp);
-        to[i] = tex[at(u, v)];
+    template <bool Tiled>
+    std::ptrdiff_t At(int u, int v) const {
+        if constexpr (Tiled)
+            return static_cast<std::ptrdiff_t>(v >> 2) * tw_ * 4 + u * 4 + (v & 3);
+        else
+            return static_cast<std::ptrdiff_t>(v) * tw_ + u;
     }
-}
 
-// A span that runs across the texture's rows (a turned triangle) reads the tiled copy: its
-// texels then lie in a few cache lines that follow each other, where on rows they lie a row
-// apart, a page apart every few rows, which the memory's prefetching does not follow.
-void Gather(const Texels& t, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n, std::uint32_t* to) {
-    if (t.tiles && ty.stepX != 0)
-        GatherFrom<true>(t.tiles, t.width, t.height, tx, ty, row, x, n, to);
-    else
-        GatherFrom<false>(t.pixels, t.width, t.height, tx, ty, row, x, n, to);
-}
+    const Texel tx_, ty_;
+    const bool tiled_;
+    const std::uint32_t* const tex_;
+    const int tw_, th_;
+    int longestFixed_ = -1;  // the longest span stepped in fixed point
+    double scale_ = 0;       // 2^32 / area
+    __m128i laneU01_, laneU23_, laneV01_, laneV23_, stepU_, stepV_, whole_;
+    std::ptrdiff_t ahead_ = 0, last_ = 0;
+};
 #else
 // The index steps by a whole part, and by one more texel (or row) when a remainder carries.
-void GatherRows(const std::uint32_t* tex, int tw, const Texel& u, const Texel& v, std::int64_t row, int x, int n,
-            std::uint32_t* to) {
-    Dda tx, ty;
-    tx.Start(u.At(row, x), u.stepX, u.stepY, u.d);
-    ty.Start(v.At(row, x), v.stepX, v.stepY, v.d);
-    std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
-    const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
-    int rx = tx.r, ry = ty.r;
-    const int drx = tx.xr, dry = ty.xr, d = tx.d;
-    for (int i = 0; i < n; ++i) {
-        to[i] = tex[index];
-        index += whole;
-        rx += drx;
-        ry += dry;
-        if (rx >= d) rx -= d, index += 1;
-        if (ry >= d) ry -= d, index += tw;
+class Sampler {
+public:
+    Sampler(const Texels& t, const Texel& tx, const Texel& ty) : t_(t), u_(tx), v_(ty) {}
+    void operator()(std::int64_t row, int x, int n, std::uint32_t* to) const {
+        const std::uint32_t* const tex = t_.pixels;
+        const std::ptrdiff_t tw = t_.width;
+        Dda tx, ty;
+        tx.Start(u_.At(row, x), u_.stepX, u_.stepY, u_.d);
+        ty.Start(v_.At(row, x), v_.stepX, v_.stepY, v_.d);
+        std::ptrdiff_t index = static_cast<std::ptrdiff_t>(ty.q) * tw + tx.q;
+        const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ty.xq) * tw + tx.xq;
+        int rx = tx.r, ry = ty.r;
+        const int drx = tx.xr, dry = ty.xr, d = tx.d;
+        for (int i = 0; i < n; ++i) {
+            to[i] = tex[index];
+            index += whole;
+            rx += drx;
+            ry += dry;
+            if (rx >= d) rx -= d, index += 1;
+            if (ry >= d) ry -= d, index += tw;
+        }
     }
-}
 
-void Gather(const Texels& t, const Texel& tx, const Texel& ty, std::int64_t row, int x, int n, std::uint32_t* to) {
-    GatherRows(t.pixels, t.width, tx, ty, row, x, n, to);
-}
+private:
+    const Texels& t_;
+    const Texel u_, v_;
+};
 #endif
 
 // Whether texels x0..x1 of rows y0..y1 (inclusive, on the texture) all have one value.
@@ -801,6 +851,7 @@ void CopySpan(std::uint32_t* out, const std::uint32_t* src, int n, Blit mode, st
 class Painter {
 public:
     Painter(Prepared& p, const Target& target) : p_(p), target_(target) {
+        if (p.texels && p.blit == Blit::None) sampler_.emplace(*p.texels, p.tx, p.ty);
         thread_local std::vector<std::uint32_t> gathered, shades;
         if (static_cast<int>(gathered.size()) < p.box.w) gathered.resize(static_cast<size_t>(p.box.w));
         if (static_cast<int>(shades.size()) < p.box.w) shades.resize(static_cast<size_t>(p.box.w));
@@ -837,7 +888,7 @@ public:
                 std::copy(shades_, shades_ + n, out);
             return;
         }
-        Gather(*p.texels, p.tx, p.ty, y, lo, n, gathered_);
+        (*sampler_)(y, lo, n, gathered_);
         Span(out, gathered_, n, p.shade, shades_, p.blend);
     }
 
@@ -870,13 +921,14 @@ public:
             }
             return;
         }
+        const Sampler& sample = *sampler_;
         for (; piece != end; ++piece) {
             std::uint32_t* out = base + piece->y * pitch + piece->lo;
             const int n = piece->hi - piece->lo + 1;
             if (p.copy) {
-                Gather(*p.texels, p.tx, p.ty, piece->y, piece->lo, n, out);
+                sample(piece->y, piece->lo, n, out);
             } else {
-                Gather(*p.texels, p.tx, p.ty, piece->y, piece->lo, n, gathered_);
+                sample(piece->y, piece->lo, n, gathered_);
                 Span(out, gathered_, n, p.shade, nullptr, p.blend);
             }
         }
@@ -885,6 +937,7 @@ public:
 private:
     Prepared& p_;
     const Target& target_;
+    std::optional<Sampler> sampler_;
     std::uint32_t* gathered_ = nullptr;
     std::uint32_t* shades_ = nullptr;
     int at_ = 0;     // the column the colour numerators are at
