@@ -181,6 +181,7 @@ TEST(SoftRasterTest, RandomTrianglesMatchSdl) {
         const bool uniform = coin(rng);
         Color32 c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
                   static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng))};
+        if (uniform && i % 3 == 0) c = {255, 255, 255, 255};  // texels as they are
         for (int k = 0; k < 3; ++k) {
             if (!uniform)
                 c = {static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),

@@ -195,8 +195,9 @@ inline __m128i Div255x8(__m128i x) {
 inline __m128i AlphaOf(__m128i x) {  // each pixel's alpha lane in all four of its lanes
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
-inline __m128i Two(__m128i t, __m128i m, __m128i d, bool blend) {
-    const __m128i s = Div255x8(_mm_mullo_epi16(t, m));
+// plain: nothing modulates (m is all 255), which leaves t as it is.
+inline __m128i Two(__m128i t, __m128i m, __m128i d, bool blend, bool plain = false) {
+    const __m128i s = plain ? t : Div255x8(_mm_mullo_epi16(t, m));
     if (!blend) return s;
     const __m128i a = AlphaOf(s);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -220,8 +221,8 @@ KELVARA_WIDE inline __m256i AlphaOf16(__m256i x) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
 KELVARA_WIDE inline __m256i AlphaLanes16() { return _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull)); }
-KELVARA_WIDE inline __m256i Four(__m256i t, __m256i m, __m256i d, bool blend) {
-    const __m256i s = Div255x16(_mm256_mullo_epi16(t, m));
+KELVARA_WIDE inline __m256i Four(__m256i t, __m256i m, __m256i d, bool blend, bool plain) {
+    const __m256i s = plain ? t : Div255x16(_mm256_mullo_epi16(t, m));
     if (!blend) return s;
     const __m256i a = AlphaOf16(s), alphaLanes = AlphaLanes16();
     const __m256i factor =
@@ -235,10 +236,15 @@ KELVARA_WIDE int WideSpan(std::uint32_t* out, const std::uint32_t* src, int n, s
     const __m256i zero = _mm256_setzero_si256();
     const __m256i shade16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(shade)), zero);
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const bool plain = !perPixel && shade == 0xFFFFFFFFu;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         if (blend && _mm256_testz_si256(t, alphaMask)) continue;  // all clear: the pixels stay
+        if (plain && _mm256_testc_si256(t, alphaMask)) {  // all opaque: they replace the pixels
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), t);
+            continue;
+        }
         const __m256i d = blend ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i)) : zero;
         __m256i mLo = shade16, mHi = shade16;
         if (perPixel) {
@@ -246,8 +252,8 @@ KELVARA_WIDE int WideSpan(std::uint32_t* out, const std::uint32_t* src, int n, s
             mLo = _mm256_unpacklo_epi8(m, zero);
             mHi = _mm256_unpackhi_epi8(m, zero);
         }
-        const __m256i lo = Four(_mm256_unpacklo_epi8(t, zero), mLo, _mm256_unpacklo_epi8(d, zero), blend);
-        const __m256i hi = Four(_mm256_unpackhi_epi8(t, zero), mHi, _mm256_unpackhi_epi8(d, zero), blend);
+        const __m256i lo = Four(_mm256_unpacklo_epi8(t, zero), mLo, _mm256_unpacklo_epi8(d, zero), blend, plain);
+        const __m256i hi = Four(_mm256_unpackhi_epi8(t, zero), mHi, _mm256_unpackhi_epi8(d, zero), blend, plain);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     return i;
@@ -273,15 +279,21 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
     const __m128i shade16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(shade)), zero);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     auto clear = [&](__m128i t) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), zero)) == 0xFFFF; };
+    // Unmodulated texels that are all opaque replace the pixels as they are.
+    const bool plain = !perPixel && shade == 0xFFFFFFFFu;
+    auto opaque = [&](__m128i t) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaMask), alphaMask)) == 0xFFFF;
+    };
     auto blended = [&](__m128i t, __m128i d, const std::uint32_t* m4) {
+        if (plain && opaque(t)) return t;
         __m128i mLo = shade16, mHi = shade16;
         if (m4) {
             const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m4));
             mLo = _mm_unpacklo_epi8(m, zero);
             mHi = _mm_unpackhi_epi8(m, zero);
         }
-        const __m128i lo = Two(_mm_unpacklo_epi8(t, zero), mLo, _mm_unpacklo_epi8(d, zero), blend);
-        const __m128i hi = Two(_mm_unpackhi_epi8(t, zero), mHi, _mm_unpackhi_epi8(d, zero), blend);
+        const __m128i lo = Two(_mm_unpacklo_epi8(t, zero), mLo, _mm_unpacklo_epi8(d, zero), blend, plain);
+        const __m128i hi = Two(_mm_unpackhi_epi8(t, zero), mHi, _mm_unpackhi_epi8(d, zero), blend, plain);
         return _mm_packus_epi16(lo, hi);
     };
     if (n < 4) {  // two pixels, then one, in the low lanes
@@ -293,7 +305,8 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
             const __m128i t = load(src + i);
             const __m128i d = blend ? load(out + i) : zero;
             const __m128i m = perPixel ? _mm_unpacklo_epi8(load(perPixel + i), zero) : shade16;
-            const __m128i r = _mm_packus_epi16(Two(_mm_unpacklo_epi8(t, zero), m, _mm_unpacklo_epi8(d, zero), blend), zero);
+            const __m128i r =
+                _mm_packus_epi16(Two(_mm_unpacklo_epi8(t, zero), m, _mm_unpacklo_epi8(d, zero), blend, plain), zero);
             if (pair)
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), r);
             else
