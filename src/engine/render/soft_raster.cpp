@@ -325,7 +325,7 @@ void Span(std::uint32_t* out, const std::uint32_t* src, int n, std::uint32_t sha
                                             perPixel ? perPixel + end : nullptr);
     int i = 0;
 #if defined(KELVARA_WIDE)
-    if (kWide && n >= 8) i = WideSpan(out, src, end, shade, perPixel, blend);
+    if (kWide && end >= 8) i = WideSpan(out, src, end, shade, perPixel, blend);  // its groups of eight before the end
 #endif
     for (; i < end; i += 4) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
