@@ -475,7 +475,10 @@ bool ReadPlainString(od::value& v, std::string& out) {
     const std::size_t length = token.size() - 2;
     od::raw_json_string raw;
     if (v.get_raw_json_string().get(raw)) return false;
-    out.assign(begin, length);
+    if (out.empty())
+        out = std::string(begin, length);  // sized to fit, without assign's general path
+    else
+        out.assign(begin, length);
     return true;
 }
 
