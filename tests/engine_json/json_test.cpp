@@ -170,12 +170,21 @@ TEST(JsonRead, KeysMatchOnlyWhenWhole) {
         {R"({"Name": "a", "Id": 2})", 2, "a"},        // out of order
         {R"({"Id": 1, "Id": 5})", 5, ""},             // a repeated key: the last counts
         {R"({"iD": 3, "nAmE": "c"})", 3, "c"},
+        {R"({"Jd": 1, "Nbme": "a", "Namf": "b"})", 0, ""},
     };
     for (const Case& c : cases) {
         auto r = Read<Inner>(c.json);
         ASSERT_TRUE(r) << c.json << ": " << r.error().message;
         EXPECT_EQ(r.value().Id, c.id) << c.json;
         EXPECT_EQ(r.value().Name, c.name) << c.json;
+    }
+    // One byte off anywhere in a key of any length is another key.
+    for (const char* json : {R"({"BaseValuf": 5})", R"({"BaseVblue": 5})", R"({"CaseValue": 5})",
+                             R"({"Coumt": 5})", R"({"Counu": 5})", R"({"Flaf": 5})", R"({"Chilfren": 5})"}) {
+        auto r = Read<Sample>(json);
+        ASSERT_TRUE(r) << json << ": " << r.error().message;
+        EXPECT_EQ(r.value().BaseValue, 0) << json;
+        EXPECT_EQ(r.value().Count, 7) << json;
     }
     // A derived property the writer adds is passed over, but what it holds must still be JSON.
     auto bad = Read<Sample>(R"({"Count": 2, "Doubled": [1,]})");

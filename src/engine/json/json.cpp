@@ -277,17 +277,23 @@ bool IsSpace(char c) {
 
 // Keys are a few bytes long: eight at a time here beats a call into the C library.
 bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    std::size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) return false;
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    // Words that may overlap, all within both: a key's last bytes are not compared one by one.
+    auto same = [&](auto word, std::size_t at) {
+        decltype(word) x, y;
+        std::memcpy(&x, a.data() + at, sizeof x);
+        std::memcpy(&y, b.data() + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (!same(std::uint64_t{}, i)) return false;
+        return same(std::uint64_t{}, n - 8);
     }
-    for (; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    if (n >= 4) return same(std::uint32_t{}, 0) && same(std::uint32_t{}, n - 4);
+    if (n >= 2) return same(std::uint16_t{}, 0) && same(std::uint16_t{}, n - 2);
+    return n == 0 || a[0] == b[0];
 }
 
 bool HasBackslash(const char* begin, std::size_t length) {
