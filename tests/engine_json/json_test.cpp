@@ -117,6 +117,17 @@ TEST(JsonRead, EscapedKeysAndStrings) {
         EXPECT_EQ(s.value().Id, 3) << text;
         EXPECT_EQ(s.value().Name, "x y") << text;
     }
+    // An escape anywhere in a string of any length is unescaped.
+    for (std::size_t n = 1; n <= 17; ++n)
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string expected(n, 'x');
+            expected[at] = '\n';
+            const std::string json =
+                "[\"" + std::string(at, 'x') + "\\n" + std::string(n - at - 1, 'x') + "\"]";
+            auto one = Read<std::vector<std::string>>(json);
+            ASSERT_TRUE(one) << json << ": " << one.error().message;
+            EXPECT_EQ(one.value().at(0), expected) << json;
+        }
     auto list = Read<std::vector<std::string>>(R"(["plain", "", "tab\there", null])");
     ASSERT_TRUE(list) << list.error().message;
     EXPECT_EQ(list.value(), (std::vector<std::string>{"plain", "", "tab\there", ""}));

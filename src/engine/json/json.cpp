@@ -1,3 +1,4 @@
+#include <bit>
 #include <boost/json.hpp>
 #include <cstdio>
 #include <cstring>
@@ -296,16 +297,18 @@ bool SameBytes(std::string_view a, std::string_view b) {
     return n == 0 || a[0] == b[0];
 }
 
+// Whether begin[0, length) holds a backslash; reads up to seven bytes past it.
 bool HasBackslash(const char* begin, std::size_t length) {
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {  // a zero byte in x marks a backslash
+    // Whole words, the last one reaching up to seven bytes past the end (the input is padded),
+    // those bytes set so that they cannot match.
+    static_assert(std::endian::native == std::endian::little);
+    for (std::size_t i = 0; i < length; i += 8) {
         std::uint64_t x;
         std::memcpy(&x, begin + i, 8);
-        x ^= 0x5c5c5c5c5c5c5c5cull;
+        x ^= 0x5c5c5c5c5c5c5c5cull;  // a zero byte marks a backslash
+        if (length - i < 8) x |= ~std::uint64_t{0} << (8 * (length - i));
         if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) return true;
     }
-    for (; i < length; ++i)
-        if (begin[i] == '\\') return true;
     return false;
 }
 
