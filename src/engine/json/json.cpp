@@ -277,7 +277,8 @@ bool IsSpace(char c) {
 }
 
 // Keys are a few bytes long: eight at a time here beats a call into the C library.
-bool SameBytes(std::string_view a, std::string_view b) {
+// Inlined: it runs for every key.
+[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     // Words that may overlap, all within both: a key's last bytes are not compared one by one.
