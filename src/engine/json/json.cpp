@@ -276,12 +276,11 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Keys are a few bytes long: eight at a time here beats a call into the C library.
-// Inlined: it runs for every key.
+// Keys are a few bytes long: compared in words that may overlap, all within both, which beats
+// a call into the C library (and a call here: it runs for every key).
 [[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
-    // Words that may overlap, all within both: a key's last bytes are not compared one by one.
     auto same = [&](auto word, std::size_t at) {
         decltype(word) x, y;
         std::memcpy(&x, a.data() + at, sizeof x);
@@ -298,10 +297,9 @@ bool IsSpace(char c) {
     return n == 0 || a[0] == b[0];
 }
 
-// Whether begin[0, length) holds a backslash; reads up to seven bytes past it.
+// Whether begin[0, length) holds a backslash, in whole words: the last one reaches up to seven
+// bytes past the end (the input is padded), with those bytes set so that they cannot match.
 bool HasBackslash(const char* begin, std::size_t length) {
-    // Whole words, the last one reaching up to seven bytes past the end (the input is padded),
-    // those bytes set so that they cannot match.
     static_assert(std::endian::native == std::endian::little);
     for (std::size_t i = 0; i < length; i += 8) {
         std::uint64_t x;
