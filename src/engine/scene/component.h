@@ -15,9 +15,12 @@ class RectTransform;
 class Scene;
 class Fields;
 class IMeshModifier;
+class ILayoutElement;
 
 // What the drawing pass looks for on every object, each frame: told without a cast.
 enum class DrawRole : unsigned char { None, Graphic, CanvasGroup, Canvas, Mask, RectMask2D, CachedGroup };
+// What the layout pass looks for on every object, twice a frame: told without a cast too.
+enum class LayoutRole : unsigned char { None, Element, Group, SizeFitter, AspectFitter };
 
 class Component : public Object {
 public:
@@ -41,6 +44,9 @@ public:
     // without a cast.
     virtual IMeshModifier* AsMeshModifier() { return nullptr; }
     virtual DrawRole drawRole() const { return DrawRole::None; }
+    virtual LayoutRole layoutRole() const { return LayoutRole::None; }
+    // The sizes it reports to layout, if it reports any.
+    virtual ILayoutElement* AsLayoutElement() { return nullptr; }
 
     // The name it was registered under (empty for components added by C++ type only).
     const std::string& typeName() const { return typeName_; }

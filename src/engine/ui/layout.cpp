@@ -27,9 +27,9 @@ LayoutSizes LayoutUtility::GetSizes(const SceneObject& object, int axis) {
     int prio[3] = {-1000, -1000, -1000};
     for (auto& c : object.components()) {
         if (!c->enabled() || c->IsDestroying()) continue;
-        auto* e = dynamic_cast<ILayoutElement*>(c.get());
+        ILayoutElement* e = c->AsLayoutElement();
         if (!e) continue;
-        if (auto* le = dynamic_cast<LayoutElement*>(c.get()); le && le->ignoreLayout) continue;
+        if (c->layoutRole() == LayoutRole::Element && static_cast<LayoutElement*>(c.get())->ignoreLayout) continue;
         float v[3] = {axis == 0 ? e->minWidth() : e->minHeight(),
                       axis == 0 ? e->preferredWidth() : e->preferredHeight(),
                       axis == 0 ? e->flexibleWidth() : e->flexibleHeight()};
@@ -75,8 +75,10 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     for (auto& ch : gameObject().children()) {
         if (!ch->activeSelf() || ch->IsDestroying()) continue;
         bool ignore = false;
-        for (auto* le : ch->GetComponents<LayoutElement>())
-            if (le->enabled() && le->ignoreLayout) ignore = true;
+        for (auto& c : ch->components())
+            if (c->layoutRole() == LayoutRole::Element && !c->IsDestroyed() && c->enabled() &&
+                static_cast<LayoutElement*>(c.get())->ignoreLayout)
+                ignore = true;
         if (!ignore) out.push_back(&ch->transform());
     }
     return out;
@@ -358,15 +360,28 @@ void AspectRatioFitter::Fit() {
 }
 
 namespace {
+// Runs `act` on each live component of `role` on `o`, in component order. By index: a fitter
+// may add components.
+template <class T, class F>
+void EachOfRole(SceneObject& o, LayoutRole role, F act) {
+    const auto& cs = o.components();
+    for (size_t i = 0; i < cs.size(); ++i)
+        if (Component* c = cs[i].get(); c->layoutRole() == role && !c->IsDestroyed() && c->enabled())
+            act(*static_cast<T*>(c));
+}
+
+// Every active object, twice a frame: most have no layout part, which one look tells.
 void LayoutAxis(SceneObject& o, int axis) {
     if (!o.activeInHierarchy() || o.IsDestroying()) return;
-    for (auto* f : o.GetComponents<ContentSizeFitter>())
-        if (f->enabled()) f->Fit(axis);
-    if (axis == 1)
-        for (auto* a : o.GetComponents<AspectRatioFitter>())
-            if (a->enabled()) a->Fit();
-    for (auto* g : o.GetComponents<LayoutGroup>())
-        if (g->enabled()) g->SetLayout(axis);
+    unsigned roles = 0;
+    for (auto& c : o.components()) roles |= 1u << static_cast<unsigned>(c->layoutRole());
+    auto has = [&](LayoutRole r) { return (roles >> static_cast<unsigned>(r)) & 1u; };
+    if (has(LayoutRole::SizeFitter))
+        EachOfRole<ContentSizeFitter>(o, LayoutRole::SizeFitter, [&](ContentSizeFitter& f) { f.Fit(axis); });
+    if (axis == 1 && has(LayoutRole::AspectFitter))
+        EachOfRole<AspectRatioFitter>(o, LayoutRole::AspectFitter, [](AspectRatioFitter& a) { a.Fit(); });
+    if (has(LayoutRole::Group))
+        EachOfRole<LayoutGroup>(o, LayoutRole::Group, [&](LayoutGroup& g) { g.SetLayout(axis); });
     for (auto& ch : o.children()) LayoutAxis(*ch, axis);
 }
 int g_layoutHook = 0;

@@ -43,6 +43,8 @@ public:
     float flexibleHeight() const override { return flexibleHeightValue; }
     int layoutPriority() const override { return 1; }
     void LoadFields(const Fields& fields) override;
+    LayoutRole layoutRole() const final { return LayoutRole::Element; }
+    ILayoutElement* AsLayoutElement() final { return this; }
 };
 
 struct RectOffset {
@@ -85,6 +87,8 @@ public:
     float flexibleHeight() const override { return Calculate(1).flexible; }
 
     void LoadFields(const Fields& fields) override;
+    LayoutRole layoutRole() const final { return LayoutRole::Group; }
+    ILayoutElement* AsLayoutElement() final { return this; }
 
 protected:
     // Active children that take part in layout.
@@ -150,6 +154,7 @@ public:
 
     void Fit(int axis);
     void LoadFields(const Fields& fields) override;
+    LayoutRole layoutRole() const final { return LayoutRole::SizeFitter; }
 };
 
 class AspectRatioFitter : public Component {
@@ -160,6 +165,7 @@ public:
 
     void Fit();
     void LoadFields(const Fields& fields) override;
+    LayoutRole layoutRole() const final { return LayoutRole::AspectFitter; }
 };
 
 class LayoutSystem {

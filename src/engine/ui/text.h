@@ -53,6 +53,7 @@ public:
     void PopulateMesh(Mesh& mesh, float pixelScale) override;
     void LoadFields(const Fields& fields) override;
 
+    ILayoutElement* AsLayoutElement() final { return this; }
     float preferredWidth() const override;
     float preferredHeight() const override;
 
