@@ -162,6 +162,9 @@ int Run(const ClientOptions& o) {
         });
     }
 
+    // On virtual time an answer lands in the frame after its request, never in the same one when
+    // the machine happens to be slow between starting it and the frame's pump.
+    if (o.headless) engine::HttpTransport::Shared().SetHoldNewAnswers(true);
     engine::FrameStats stats;
     if (o.stats) stats.Start();
     using Clock = std::chrono::steady_clock;

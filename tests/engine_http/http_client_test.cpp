@@ -1,7 +1,13 @@
 #include "engine/http/http_client.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <atomic>
+#include <thread>
 
 #include "engine/async/task.h"
 #include "engine/json/json.h"
@@ -234,6 +240,80 @@ TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
     }(server.Url());
     EXPECT_EQ(Await(chain), "again,again");
     EXPECT_EQ(server.Count(), 2u);
+}
+
+// One connection on loopback, answered only when the test says so: write() on loopback has put
+// the bytes in the client's socket by the time it returns, so the next pump reads the answer.
+class GatedServer {
+public:
+    GatedServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listener_, 1);
+        socklen_t len = sizeof addr;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            connection_ = accept(listener_, nullptr, nullptr);
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = read(connection_, buffer, sizeof buffer);
+                if (n <= 0) return;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            received_ = true;
+        });
+    }
+    ~GatedServer() {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        if (connection_ >= 0) close(connection_);
+        close(listener_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/gated"; }
+    bool Received() const { return received_; }
+    void Answer() {
+        thread_.join();
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        ASSERT_EQ(write(connection_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    }
+
+private:
+    int listener_ = -1, connection_ = -1, port_ = 0;
+    std::atomic<bool> received_{false};
+    std::thread thread_;
+};
+
+// Held, an answer that a pump reads is handed over by the next pump, as one read between pumps
+// is; not held, by the pump that read it. On virtual time that keeps the frame an answer lands
+// in the same when the machine is slow between starting a request and pumping.
+TEST(HttpTransportHold, AnAnswerReadByAPumpWaitsForTheNextOneWhenHeld) {
+    for (bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "held" : "not held");
+        GatedServer server;
+        HttpTransport transport;
+        transport.SetHoldNewAnswers(hold);
+        std::string body;
+        HttpRequestMessage request;
+        request.uri = server.Url();
+        transport.Start(request, [&](HttpResponse r) { body = r.body; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server.Received() && std::chrono::steady_clock::now() < end) {
+            transport.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(server.Received());
+        server.Answer();
+        transport.Pump();
+        EXPECT_EQ(body, hold ? "" : "ok");
+        transport.Pump();
+        EXPECT_EQ(body, "ok");
+        EXPECT_EQ(transport.Active(), 0);
+    }
 }
 
 }  // namespace

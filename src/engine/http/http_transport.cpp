@@ -104,6 +104,7 @@ struct HttpTransport::Impl {
     std::vector<std::unique_ptr<Transfer>> canceled;  // completions owed to the next Pump
 
     std::vector<TransferId> finished;  // in the order curl reported them
+    bool holdNewAnswers = false;  // see SetHoldNewAnswers
 
     // Marks the transfers curl reports finished; Pump completes them.
     void CollectFinished() {
@@ -303,12 +304,16 @@ int HttpTransport::Pump() {
     impl_->canceled.clear();
     std::vector<std::pair<TransferId, std::string>> pieces;
     if (!impl_->transfers.empty()) {
+        // Held: only what had come in before this call is handed over.
+        std::vector<TransferId> ready;
+        if (impl_->holdNewAnswers) ready = std::exchange(impl_->finished, {});
         int running = 0;
         curl_multi_perform(impl_->multi, &running);
         impl_->CollectFinished();
+        if (!impl_->holdNewAnswers) ready = std::exchange(impl_->finished, {});
         for (auto& [id, t] : impl_->transfers)
             if (t->onData && !t->response.body.empty()) pieces.emplace_back(id, std::move(t->response.body));
-        for (TransferId id : std::exchange(impl_->finished, {})) {
+        for (TransferId id : ready) {
             auto node = impl_->transfers.extract(id);
             if (node.empty()) continue;
             auto t = std::move(node.mapped());
@@ -358,6 +363,10 @@ int HttpTransport::Requests() const {
     for (const auto& [id, t] : impl_->transfers)
         if (!t->streaming) ++n;
     return n;
+}
+
+void HttpTransport::SetHoldNewAnswers(bool hold) {
+    impl_->holdNewAnswers = hold;
 }
 
 void HttpTransport::SetDefaultTimeouts(const HttpTimeouts& timeouts) {

@@ -46,6 +46,11 @@ public:
     // virtual time hold its clock while the network answers, so the answer arrives at the same
     // frame however fast the machine or the peer is.
     bool WaitForTransfers(double maxSeconds);
+    // With hold on, an answer that comes in while Pump() moves the transfers on is handed over
+    // by the next Pump(), never by the one that read it. On virtual time, where every request is
+    // waited for before a frame, a request started early in a frame then lands in the next one
+    // however long the machine takes between starting it and pumping, as a later one does.
+    void SetHoldNewAnswers(bool hold);
 
     void SetDefaultTimeouts(const HttpTimeouts& timeouts);
     const HttpTimeouts& DefaultTimeouts() const;
