@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/scene/scene.h"
 #include "engine/services/log.h"
 #include "recorder.h"
@@ -96,6 +99,37 @@ TEST_F(SceneTree, SiblingOrder) {
     EXPECT_EQ(viewport->GetChild(1), side);
     EXPECT_EQ(side->parent(), viewport);
     EXPECT_FALSE(side->activeInHierarchy());
+}
+
+// Walks skip hidden children from the parent's flags, so every change of the children or of
+// their active flags must leave the flags matching the children.
+TEST_F(SceneTree, ParentsKnowTheirChildrenActiveFlagsThroughEveryChange) {
+    auto flagsMatch = [&](SceneObject* parent) {
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (parent->childActiveSelf(static_cast<size_t>(i)) != parent->GetChild(i)->activeSelf()) return false;
+        return true;
+    };
+    SceneObject* a = scene.CreateObject("A", root);
+    SceneObject* b = scene.CreateObject("B", root);
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"created", [] {}},
+        {"hidden", [&] { a->SetActive(false); }},
+        {"moved first", [&] { a->SetAsFirstSibling(); }},
+        {"moved last", [&] { b->SetSiblingIndex(0); }},
+        {"shown", [&] { a->SetActive(true); }},
+        {"hidden again", [&] { scroll->SetActive(false); }},
+        {"reparented", [&] { scroll->SetParent(side); }},
+        {"made a root", [&] { a->SetParent(nullptr); }},
+        {"back from the roots", [&] { a->SetParent(root); }},
+        {"destroyed", [&] {
+             Destroy(b);
+             scene.EndOfFrame();
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        for (SceneObject* o : {root, side, viewport}) EXPECT_TRUE(flagsMatch(o)) << what << ", under " << o->name();
+    }
 }
 
 TEST_F(SceneTree, ParentingIntoOwnSubtreeIsRefused) {

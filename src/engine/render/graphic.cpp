@@ -209,7 +209,10 @@ void Visit(const SceneObject& o, VisitState st, std::vector<Batch>& batches, siz
         st.clip = st.clipped ? IntersectRect(st.clip, r) : r;
         st.clipped = true;
     }
-    for (const auto& child : o.children()) Visit(*child, st, batches, batch);
+    // Hidden children are passed over from the parent's flags, without touching them.
+    const auto& children = o.children();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (o.childActiveSelf(i)) Visit(*children[i], st, batches, batch);
 }
 }  // namespace
 

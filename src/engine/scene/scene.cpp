@@ -58,6 +58,7 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
     raw->parent_ = parent;
     raw->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
     (parent ? parent->children_ : roots_).push_back(std::move(obj));
+    if (parent) parent->childActive_.push_back(raw->activeSelf_);
     return raw;
 }
 
@@ -187,6 +188,7 @@ void Scene::DestroyImmediate(SceneObject* o) {
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == o; });
     if (it == list.end()) return;
     std::unique_ptr<SceneObject> holder = std::move(*it);
+    if (o->parent_) o->parent_->childActive_.erase(o->parent_->childActive_.begin() + (it - list.begin()));
     list.erase(it);
     holder.reset();
 }

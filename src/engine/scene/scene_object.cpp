@@ -166,6 +166,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
 void SceneObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
+    if (parent_) parent_->childActive_[static_cast<size_t>(GetSiblingIndex())] = value;
     bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
     bool now = value && parentActive;
     if (now && !activeInHierarchy_)
@@ -246,6 +247,11 @@ void SceneObject::SetSiblingIndex(int index) {
     auto holder = std::move(list[static_cast<size_t>(from)]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + index, std::move(holder));
+    if (parent_) {
+        auto& flags = parent_->childActive_;
+        flags.erase(flags.begin() + from);
+        flags.insert(flags.begin() + index, activeSelf_);
+    }
 }
 
 void SceneObject::SetAsLastSibling() {
@@ -277,9 +283,11 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     auto& from = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == this; });
     std::unique_ptr<SceneObject> holder = std::move(*it);
+    if (parent_) parent_->childActive_.erase(parent_->childActive_.begin() + (it - from.begin()));
     from.erase(it);
     auto& to = parent ? parent->children_ : scene_->roots_;
     to.push_back(std::move(holder));
+    if (parent) parent->childActive_.push_back(activeSelf_);
     parent_ = parent;
     RectTransform::Changed();
     if (parent) persistent_ = false;

@@ -51,6 +51,9 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneObject* GetChild(int index) const;
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    // children()[i]->activeSelf(), read without touching the child: a walk passes over many
+    // hidden children (a hand of cards) at the cost of a byte each.
+    bool childActiveSelf(size_t i) const { return childActive_[i] != 0; }
     // Child by slash-separated path of names ("Scroll View/Viewport/Content"), inactive ones
     // included; null if any step is missing.
     SceneObject* Find(std::string_view path) const;
@@ -141,6 +144,7 @@ private:
     std::string name_;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<char> childActive_;  // each child's activeSelf_, in the order of children_
     std::vector<std::unique_ptr<Component>> components_;
     RectTransform transform_{*this};
     bool activeSelf_ = true;

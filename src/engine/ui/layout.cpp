@@ -382,7 +382,10 @@ void LayoutAxis(SceneObject& o, int axis) {
         EachOfRole<AspectRatioFitter>(o, LayoutRole::AspectFitter, [](AspectRatioFitter& a) { a.Fit(); });
     if (has(LayoutRole::Group))
         EachOfRole<LayoutGroup>(o, LayoutRole::Group, [&](LayoutGroup& g) { g.SetLayout(axis); });
-    for (auto& ch : o.children()) LayoutAxis(*ch, axis);
+    // Hidden children are passed over from the parent's flags: a hand holds many hidden cards.
+    const auto& children = o.children();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (o.childActiveSelf(i)) LayoutAxis(*children[i], axis);
 }
 int g_layoutHook = 0;
 }  // namespace
