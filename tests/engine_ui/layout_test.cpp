@@ -71,6 +71,21 @@ TEST_F(LayoutTest, VerticalGroupStacksWithPaddingSpacingAndAlignment) {
     LayoutSystem::RunOn(*box);
     EXPECT_NE(TopLeft(b), before);
     EXPECT_FLOAT_EQ(TopLeft(b).y, 30);
+
+    // A child whose layout element ignores layout keeps its size and takes no room, and
+    // reports no sizes of its own.
+    a->SetActive(true);
+    SceneObject* loose = Child(box, "Loose", 400, 400);
+    loose->GetComponent<LayoutElement>()->ignoreLayout = true;
+    loose->transform().SetSizeDelta({7, 7});
+    loose->SetAsFirstSibling();
+    LayoutSystem::RunOn(*box);
+    EXPECT_EQ(Size(loose), (Vector2{7, 7}));
+    EXPECT_FLOAT_EQ(TopLeft(a).y, 30);
+    EXPECT_FLOAT_EQ(g->preferredHeight(), 30 + 100 + 8 + 50 + 40);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredSize(*loose, 1), 0);
+    loose->GetComponent<LayoutElement>()->ignoreLayout = false;
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredSize(*loose, 1), 400);
 }
 
 TEST_F(LayoutTest, HorizontalGroupSharesSurplusByFlexibleWeight) {

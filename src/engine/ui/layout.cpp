@@ -21,6 +21,13 @@ void LayoutElement::LoadFields(const Fields& f) {
     flexibleHeightValue = f.GetFloat("flexibleHeight", flexibleHeightValue);
 }
 
+namespace {
+// A LayoutElement that takes its object out of layout.
+bool TakesOutOfLayout(const Component& c) {
+    return c.layoutRole() == LayoutRole::Element && static_cast<const LayoutElement&>(c).ignoreLayout;
+}
+}  // namespace
+
 LayoutSizes LayoutUtility::GetSizes(const SceneObject& object, int axis) {
     // Per property: the highest priority that has an opinion wins; equal priorities take the largest.
     float vals[3] = {0, 0, 0};
@@ -29,7 +36,7 @@ LayoutSizes LayoutUtility::GetSizes(const SceneObject& object, int axis) {
         if (!c->enabled() || c->IsDestroying()) continue;
         ILayoutElement* e = c->AsLayoutElement();
         if (!e) continue;
-        if (c->layoutRole() == LayoutRole::Element && static_cast<LayoutElement*>(c.get())->ignoreLayout) continue;
+        if (TakesOutOfLayout(*c)) continue;
         float v[3] = {axis == 0 ? e->minWidth() : e->minHeight(),
                       axis == 0 ? e->preferredWidth() : e->preferredHeight(),
                       axis == 0 ? e->flexibleWidth() : e->flexibleHeight()};
@@ -76,9 +83,7 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
         if (!ch->activeSelf() || ch->IsDestroying()) continue;
         bool ignore = false;
         for (auto& c : ch->components())
-            if (c->layoutRole() == LayoutRole::Element && !c->IsDestroyed() && c->enabled() &&
-                static_cast<LayoutElement*>(c.get())->ignoreLayout)
-                ignore = true;
+            if (!c->IsDestroyed() && c->enabled() && TakesOutOfLayout(*c)) ignore = true;
         if (!ignore) out.push_back(&ch->transform());
     }
     return out;
