@@ -166,7 +166,8 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
 void SceneObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
-    if (parent_) parent_->childActive_[static_cast<size_t>(GetSiblingIndex())] = value;
+    // Not found only while the object is being taken out of its parent (a destructor's call).
+    if (const int i = parent_ ? GetSiblingIndex() : -1; i >= 0) parent_->childActive_[static_cast<size_t>(i)] = value;
     bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
     bool now = value && parentActive;
     if (now && !activeInHierarchy_)
