@@ -18,6 +18,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/type_registry.h"
 #include "engine/services/log.h"
+#include "engine/services/random.h"
 #include "engine/storage/persistent_folder.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/time/frame_loop.h"
@@ -92,6 +93,8 @@ class OnboardingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Time::Reset();
+        // The first avatar is drawn by chance: a fixed seed keeps the look shots the same from run to run.
+        engine::Random::Seed(1);
         data_ = fs::path(::testing::TempDir()) / ("kelvara_onboarding_" + std::to_string(::getpid()));
         fs::remove_all(data_);
         fs::create_directories(data_ / "cache");
