@@ -458,7 +458,6 @@ private:
         __m128i u01 = _mm_add_epi64(u0, laneU01_), u23 = _mm_add_epi64(u0, laneU23_);
         __m128i v01 = _mm_add_epi64(v0, laneV01_), v23 = _mm_add_epi64(v0, laneV23_);
         const __m128i three = _mm_set1_epi32(3);
-        alignas(16) std::int32_t index[4];
         auto whole = [](__m128i a, __m128i b) {  // the whole parts of four lanes
             return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
         };
@@ -468,23 +467,33 @@ private:
             // (u, v) pairs of 16-bit lanes.
             __m128i at4 = _mm_madd_epi16(_mm_or_si128(u, _mm_slli_epi32(strip, 16)), whole_);
             if constexpr (Tiled) at4 = _mm_add_epi32(at4, _mm_and_si128(v, three));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), at4);
+            return at4;
         };
+        // The indices leave the register two at a time, as 64-bit words: fewer moves than one
+        // at a time, and no store and load back. They are never negative.
+        auto low = [](__m128i at4) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(at4)); };
+        auto high = [](__m128i at4) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at4, at4))); };
         int i = 0;
         for (; i + 4 <= n; i += 4) {
-            indices();
+            const __m128i at4 = indices();
+            const std::uint64_t i01 = low(at4), i23 = high(at4);
+            const auto i0 = static_cast<std::uint32_t>(i01);
             if constexpr (Tiled)
-                if (index[0] < last_) _mm_prefetch(reinterpret_cast<const char*>(tex + index[0] + ahead_), _MM_HINT_T0);
-            to[i] = tex[index[0]];
-            to[i + 1] = tex[index[1]];
-            to[i + 2] = tex[index[2]];
-            to[i + 3] = tex[index[3]];
+                if (static_cast<std::ptrdiff_t>(i0) < last_)
+                    _mm_prefetch(reinterpret_cast<const char*>(tex + i0 + ahead_), _MM_HINT_T0);
+            to[i] = tex[i0];
+            to[i + 1] = tex[i01 >> 32];
+            to[i + 2] = tex[static_cast<std::uint32_t>(i23)];
+            to[i + 3] = tex[i23 >> 32];
             u01 = _mm_add_epi64(u01, stepU_), u23 = _mm_add_epi64(u23, stepU_);
             v01 = _mm_add_epi64(v01, stepV_), v23 = _mm_add_epi64(v23, stepV_);
         }
-        if (i < n) {  // the last ones: only their texels are fetched
-            indices();
-            for (int k = 0; i < n; ++i, ++k) to[i] = tex[index[k]];
+        if (const int left = n - i; left > 0) {  // the last ones: only their texels are fetched
+            const __m128i at4 = indices();
+            const std::uint64_t i01 = low(at4);
+            to[i] = tex[static_cast<std::uint32_t>(i01)];
+            if (left > 1) to[i + 1] = tex[i01 >> 32];
+            if (left > 2) to[i + 2] = tex[static_cast<std::uint32_t>(high(at4))];
         }
     }
     template <bool Tiled>
