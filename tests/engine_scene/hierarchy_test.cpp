@@ -20,6 +20,11 @@ public:
     std::string Greet() override { return "hi from " + gameObject().name(); }
 };
 class Other : public Component {};
+// Hides its object as it goes, when the object is no longer among its parent's children.
+class HidesOnTheWayOut : public Component {
+public:
+    ~HidesOnTheWayOut() override { gameObject().SetActive(false); }
+};
 
 // Root
 //   Scroll View
@@ -124,6 +129,11 @@ TEST_F(SceneTree, ParentsKnowTheirChildrenActiveFlagsThroughEveryChange) {
         {"destroyed", [&] {
              Destroy(b);
              scene.EndOfFrame();
+         }},
+        {"hidden while destroyed", [&] {
+             SceneObject* c = scene.CreateObject("C", root);
+             c->AddComponent<HidesOnTheWayOut>();
+             scene.DestroyImmediate(c);
          }},
     };
     for (const auto& [what, step] : steps) {

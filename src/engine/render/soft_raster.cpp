@@ -472,7 +472,9 @@ private:
         // The indices leave the register two at a time, as 64-bit words: fewer moves than one
         // at a time, and no store and load back. They are never negative.
         auto low = [](__m128i at4) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(at4)); };
-        auto high = [](__m128i at4) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at4, at4))); };
+        auto high = [](__m128i at4) {
+            return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at4, at4)));
+        };
         int i = 0;
         for (; i + 4 <= n; i += 4) {
             const __m128i at4 = indices();
