@@ -361,6 +361,7 @@ Database::Database(const std::string& path, Access access) {
 
 Database::~Database() {
     if (checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    if (rowHook_) sqlite3_update_hook(db_, nullptr, nullptr);
     checkpointer_.reset();
     handedOut_.clear();
     cache_.clear();
@@ -443,6 +444,25 @@ bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; 
 
 int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Database::Changes() const { return sqlite3_changes(db_); }
+
+void Database::OnRowChange(RowHook hook, void* context) {
+    rowHook_ = hook;
+    rowHookContext_ = context;
+    if (!hook) {
+        sqlite3_update_hook(db_, nullptr, nullptr);
+        return;
+    }
+    sqlite3_update_hook(
+        db_,
+        [](void* self, int op, const char*, const char* table, sqlite3_int64 rowid) {
+            const auto& d = *static_cast<Database*>(self);
+            const RowChange change = op == SQLITE_INSERT   ? RowChange::Added
+                                     : op == SQLITE_DELETE ? RowChange::Removed
+                                                           : RowChange::Changed;
+            d.rowHook_(d.rowHookContext_, change, table, rowid);
+        },
+        this);
+}
 
 int Database::SchemaVersion() {
     auto& q = Query("PRAGMA user_version");

@@ -67,6 +67,13 @@ public:
     int Changes() const;
     int SchemaVersion();
 
+    // Called on the connection's thread for each row that a statement of this connection adds,
+    // changes or removes in a table with row ids, while the statement runs (it must not use the
+    // connection). Rows that triggers or foreign key actions change may not be reported.
+    enum class RowChange { Added, Changed, Removed };
+    using RowHook = void (*)(void* context, RowChange change, const char* table, int64_t rowid);
+    void OnRowChange(RowHook hook, void* context);
+
     // Runs work inside one write transaction; rolls back when it throws. Inside a batch, the
     // work is a savepoint of the batch's transaction instead, and is kept when the batch commits.
     template <typename Fn>
@@ -136,6 +143,8 @@ private:
     std::mutex writeGate_;  // held by a transaction, and by a checkpoint that restarts the log
     std::unique_lock<std::mutex> batch_;  // the gate, while a batch is open
     std::unique_ptr<Checkpointer> checkpointer_;  // the writing connection's
+    RowHook rowHook_ = nullptr;
+    void* rowHookContext_ = nullptr;
 };
 
 }  // namespace kelvara::devserver

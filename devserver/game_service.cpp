@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -256,7 +257,9 @@ struct FixedJson {
 // The connections and caches all requests share: the one writer, readers handed out one per
 // request, the content's serialised pieces and the teams' member lists.
 struct GameService::Shared {
-    explicit Shared(const std::string& path) : path(path), writer(path) {}
+    explicit Shared(const std::string& path) : path(path), writer(path) {
+        writer.OnRowChange(&Shared::RowChanged, this);
+    }
 
     std::unique_ptr<Database> BorrowReader() {
         {
@@ -337,6 +340,95 @@ struct GameService::Shared {
     }
     std::map<int, RosterList> batchRosters;  // the writer's
 
+    // The writer's copies of the decks it has read, so that a change reads again only the cards
+    // it changed and not the player's whole deck for its answer. SQLite reports each card row a
+    // statement on the writer changes, and that row is read again before its copy is used; the
+    // copy of a player who was given a card is dropped (whose card it is, is read before the
+    // next copy is used), and a card taken away drops them all. A batch that fails, or a change
+    // in it that fails, drops the copies it read or changed: they may hold rows that were rolled
+    // back. Only the thread applying a batch uses them.
+    struct DeckCopy {
+        std::vector<CardRow> rows;
+        std::vector<int64_t> stale;  // card states changed since the rows were read
+    };
+    static constexpr size_t kDeckCopies = 4096;  // players; more, and the copies start over
+    std::unordered_map<int64_t, DeckCopy> decks;     // by user
+    std::unordered_map<int64_t, int64_t> deckOwner;  // card state -> user, of the copies
+    std::vector<int64_t> batchDecks;                 // users whose copy this batch read or changed
+    std::vector<int64_t> addedCards;                 // card states added since a copy was last used
+
+    static void RowChanged(void* context, Database::RowChange change, const char* table, int64_t rowid) {
+        auto& s = *static_cast<Shared*>(context);
+        if (std::strcmp(table, "card_states") == 0) {
+            if (change == Database::RowChange::Added) {
+                // More cards than copies: dropping them all costs less than asking whose they are.
+                if (s.addedCards.size() >= s.decks.size()) return s.ForgetDecks();
+                return s.addedCards.push_back(rowid);
+            }
+            if (change == Database::RowChange::Removed) return s.ForgetDecks();
+            const auto owner = s.deckOwner.find(rowid);
+            if (owner == s.deckOwner.end()) return;
+            const auto deck = s.decks.find(owner->second);
+            if (deck == s.decks.end()) return;
+            auto& stale = deck->second.stale;
+            if (std::find(stale.begin(), stale.end(), rowid) == stale.end()) stale.push_back(rowid);
+            s.batchDecks.push_back(owner->second);
+        } else if (change == Database::RowChange::Removed && std::strcmp(table, "users") == 0) {
+            s.ForgetDeck(rowid);
+        }
+    }
+    void ForgetDeck(int64_t userId) {
+        const auto it = decks.find(userId);
+        if (it == decks.end()) return;
+        for (const CardRow& r : it->second.rows) deckOwner.erase(r.id);
+        decks.erase(it);
+    }
+    void ForgetDecks() {
+        decks.clear();
+        deckOwner.clear();
+        addedCards.clear();
+    }
+    void EndBatchDecks(bool kept) {
+        if (!kept)
+            for (int64_t userId : batchDecks) ForgetDeck(userId);
+        batchDecks.clear();
+    }
+    // The user's deck as the writer sees it now: the copy with its changed rows read again
+    // (readOne: a card state of the user, or none), or all of it read (readAll) into a new copy.
+    // ownerOf: the user of a card state, or none.
+    template <class ReadOne, class ReadAll, class OwnerOf>
+    std::vector<CardRow> WriterDeck(int64_t userId, ReadOne&& readOne, ReadAll&& readAll, OwnerOf&& ownerOf) {
+        for (int64_t id : addedCards)
+            if (const std::optional<int64_t> owner = ownerOf(id)) ForgetDeck(*owner);
+        addedCards.clear();
+        batchDecks.push_back(userId);
+        if (const auto it = decks.find(userId); it != decks.end()) {
+            DeckCopy& copy = it->second;
+            bool whole = true;
+            for (int64_t id : copy.stale) {
+                const auto row = std::find_if(copy.rows.begin(), copy.rows.end(),
+                                              [&](const CardRow& r) { return r.id == id; });
+                std::optional<CardRow> fresh = readOne(id);
+                // A card moved in the deck would change the order: read it all then.
+                if (row == copy.rows.end() || !fresh || fresh->positionInDeck != row->positionInDeck) {
+                    whole = false;
+                    break;
+                }
+                *row = std::move(*fresh);
+            }
+            if (whole) {
+                copy.stale.clear();
+                return copy.rows;
+            }
+            ForgetDeck(userId);
+        }
+        std::vector<CardRow> rows = readAll();
+        if (decks.size() >= kDeckCopies) ForgetDecks();
+        for (const CardRow& r : rows) deckOwner[r.id] = userId;
+        decks[userId].rows = rows;
+        return rows;
+    }
+
     const std::string path;
     FixedJson fixed;  // filled once, before the first request
     std::mutex rostersMutex;
@@ -396,6 +488,7 @@ struct GameService::Shared {
                 c->work();
             } catch (...) {
                 c->error = std::current_exception();
+                EndBatchDecks(false);  // before a later change of the batch reads them
             }
             lost = !writer.InTransaction();
         }
@@ -406,8 +499,10 @@ struct GameService::Shared {
             if (lost) throw std::runtime_error("the transaction of the change was rolled back");
             writer.CommitBatch();
             EndBatchRosters(true);
+            EndBatchDecks(true);
         } catch (...) {
             EndBatchRosters(false);
+            EndBatchDecks(false);
             writer.RollbackBatch();
             const auto failed = std::current_exception();
             for (Change* c : batch)
@@ -648,7 +743,19 @@ struct GameService::Impl {
     // The deck as an answer shows it: read with its other rows, or now.
     const std::vector<CardRow>& DeckOf(int64_t userId) {
         auto& memo = db.memo.deck;
-        if (!memo || memo->first != userId) memo.emplace(userId, Cards(userId));
+        if (memo && memo->first == userId) return memo->second;
+        if (db.current == &shared.writer)
+            memo.emplace(userId, shared.WriterDeck(
+                                     userId, [&](int64_t id) { return Card(userId, id); },
+                                     [&] { return Cards(userId); },
+                                     [&](int64_t id) -> std::optional<int64_t> {
+                                         auto& q = db.Query("SELECT user_id FROM card_states WHERE id=?1");
+                                         q.Bind(1, id);
+                                         if (!q.Step()) return std::nullopt;
+                                         return q.Int(0);
+                                     }));
+        else
+            memo.emplace(userId, Cards(userId));
         return memo->second;
     }
 

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "database.h"
@@ -134,6 +135,63 @@ TEST_F(ServerState, AChangeAnswerShowsTheLatestMembers) {
     EXPECT_FALSE(has(names, "Benno"));
     EXPECT_TRUE(has(names, "Cleo"));
     EXPECT_EQ(MemberNames(ana, 32), names);
+}
+
+// A change's answer shows the player's deck from a copy the writer keeps from change to change,
+// with the rows changed since read again: it must equal the deck as stored after the player's
+// cards were changed by other requests too (a photo saved, a card dealt, another player joining).
+TEST_F(ServerState, AChangeAnswerShowsTheDeckAsStored) {
+    const auto ana = Guid(30), ben = Guid(31);
+    const json::value state = Join(ana, "sol");
+    auto stored = [&] { return Ok(Get("gamestate/" + ana)).at("Item2"); };
+    auto storedDeck = [&] { return stored().at("User").at("ChallengeState").at("CardStates"); };
+    auto play = [&](const json::value& from) {
+        const std::string card = std::to_string(PlainCardInHand(from));
+        return Ok(Post("gamestate/" + ana, {{"cardStateId", card}, {"newCardState", "3"}}));
+    };
+    json::value answer = play(state);
+    EXPECT_EQ(answer.at("CardStates"), storedDeck());
+    const std::string photoCard = std::to_string(PlainCardInHand(stored()));
+    EXPECT_EQ(
+        Get("gamestate/save_photo_url/" + ana + "?cardId=" + photoCard + "&photoUrl=Photos%2Fana.jpg").status,
+        200);
+    Join(ben, "sol");
+    for (int round = 0; round < 2; ++round) {
+        answer = play(stored());
+        const json::value deck = storedDeck();
+        EXPECT_EQ(answer.at("CardStates"), deck) << "round " << round;
+        bool photo = false;
+        for (const auto& c : deck.as_array())
+            photo |=
+                std::to_string(c.at("Id").as_int64()) == photoCard && c.at("PhotoUrl") == "Photos/ana.jpg";
+        EXPECT_TRUE(photo);
+    }
+}
+
+// What the writer's copies rely on: each row a statement adds, changes or removes is reported
+// with its table and row id.
+TEST_F(ServerState, TheConnectionReportsEachRowItsStatementsChange) {
+    Database db((dir_ / "rows.db").string());
+    db.Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER)");
+    std::vector<std::tuple<Database::RowChange, std::string, int64_t>> seen;
+    db.OnRowChange(
+        [](void* context, Database::RowChange change, const char* table, int64_t rowid) {
+            static_cast<decltype(seen)*>(context)->emplace_back(change, table, rowid);
+        },
+        &seen);
+    db.Exec("INSERT INTO t(id, v) VALUES(7, 1), (9, 1)");
+    db.Exec("UPDATE t SET v=2 WHERE v=1");
+    db.Exec("DELETE FROM t WHERE id=7");
+    using C = Database::RowChange;
+    const decltype(seen) expected = {{C::Added, "t", 7},
+                                     {C::Added, "t", 9},
+                                     {C::Changed, "t", 7},
+                                     {C::Changed, "t", 9},
+                                     {C::Removed, "t", 7}};
+    EXPECT_EQ(seen, expected);
+    db.OnRowChange(nullptr, nullptr);
+    db.Exec("DELETE FROM t");
+    EXPECT_EQ(seen.size(), expected.size());
 }
 
 // A list is grown from an older one when the members since were only added after the last; a
