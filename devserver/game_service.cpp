@@ -351,7 +351,7 @@ struct GameService::Shared {
         std::vector<CardRow> rows;
         std::vector<int64_t> stale;  // card states changed since the rows were read
     };
-    static constexpr size_t kDeckCopies = 4096;  // players; more, and the copies start over
+    static constexpr size_t kDeckCopies = 2048;  // players (about 12 MB); more, and the copies start over
     std::unordered_map<int64_t, DeckCopy> decks;     // by user
     std::unordered_map<int64_t, int64_t> deckOwner;  // card state -> user, of the copies
     std::vector<int64_t> batchDecks;                 // users whose copy this batch read or changed
