@@ -1020,12 +1020,12 @@ struct GameService::Impl {
     const TeamRow& TeamRowOf(int teamId) {
         for (const auto& [id, row] : db.memo.teams)
             if (id == teamId) return row;
-        // The team's row, its highest level and its sings, in one statement.
+        // The team's row, its highest level and its sings, in one statement (a team without a row
+        // reads as nulls).
         auto& q = db.Query(
-            "SELECT (SELECT base_points FROM teams WHERE id=?1), (SELECT roster_version FROM teams WHERE id=?1), "
-            "(SELECT MAX(level_number) FROM users WHERE team_id=?1), s.level_number, s.amount, "
-            "(SELECT roster_base FROM teams WHERE id=?1) "
-            "FROM (SELECT 1) LEFT JOIN team_sings s ON s.team_id=?1");
+            "SELECT t.base_points, t.roster_version, (SELECT MAX(level_number) FROM users WHERE team_id=?1), "
+            "s.level_number, s.amount, t.roster_base "
+            "FROM (SELECT 1) LEFT JOIN teams t ON t.id=?1 LEFT JOIN team_sings s ON s.team_id=?1");
         q.Bind(1, teamId);
         TeamRow row;
         for (bool first = true; q.Step(); first = false) {
