@@ -393,13 +393,12 @@ struct GameService::Shared {
             for (int64_t userId : batchDecks) ForgetDeck(userId);
         batchDecks.clear();
     }
-    // The user's deck as the writer sees it now: the copy with its changed rows read again
-    // (readOne: a card state of the user, or none), or all of it read (readAll) into a new copy.
-    // ownerOf: the user of a card state, or none.
-    template <class ReadOne, class ReadAll, class OwnerOf>
-    std::vector<CardRow> WriterDeck(int64_t userId, ReadOne&& readOne, ReadAll&& readAll, OwnerOf&& ownerOf) {
+    // The user's deck as the writer sees it now: the copy with its changed rows read again, or
+    // all of it read into a new copy (`rows`: the request's Card, Cards and CardOwner).
+    template <class Rows>
+    std::vector<CardRow> WriterDeck(int64_t userId, Rows& rows) {
         for (int64_t id : addedCards)
-            if (const std::optional<int64_t> owner = ownerOf(id)) ForgetDeck(*owner);
+            if (const std::optional<int64_t> owner = rows.CardOwner(id)) ForgetDeck(*owner);
         addedCards.clear();
         batchDecks.push_back(userId);
         if (const auto it = decks.find(userId); it != decks.end()) {
@@ -408,7 +407,7 @@ struct GameService::Shared {
             for (int64_t id : copy.stale) {
                 const auto row = std::find_if(copy.rows.begin(), copy.rows.end(),
                                               [&](const CardRow& r) { return r.id == id; });
-                std::optional<CardRow> fresh = readOne(id);
+                std::optional<CardRow> fresh = rows.Card(userId, id);
                 // A card moved in the deck would change the order: read it all then.
                 if (row == copy.rows.end() || !fresh || fresh->positionInDeck != row->positionInDeck) {
                     whole = false;
@@ -422,11 +421,11 @@ struct GameService::Shared {
             }
             ForgetDeck(userId);
         }
-        std::vector<CardRow> rows = readAll();
+        std::vector<CardRow> deck = rows.Cards(userId);
         if (decks.size() >= kDeckCopies) ForgetDecks();
-        for (const CardRow& r : rows) deckOwner[r.id] = userId;
-        decks[userId].rows = rows;
-        return rows;
+        for (const CardRow& r : deck) deckOwner[r.id] = userId;
+        decks[userId].rows = deck;
+        return deck;
     }
 
     const std::string path;
@@ -744,19 +743,15 @@ struct GameService::Impl {
     const std::vector<CardRow>& DeckOf(int64_t userId) {
         auto& memo = db.memo.deck;
         if (memo && memo->first == userId) return memo->second;
-        if (db.current == &shared.writer)
-            memo.emplace(userId, shared.WriterDeck(
-                                     userId, [&](int64_t id) { return Card(userId, id); },
-                                     [&] { return Cards(userId); },
-                                     [&](int64_t id) -> std::optional<int64_t> {
-                                         auto& q = db.Query("SELECT user_id FROM card_states WHERE id=?1");
-                                         q.Bind(1, id);
-                                         if (!q.Step()) return std::nullopt;
-                                         return q.Int(0);
-                                     }));
-        else
-            memo.emplace(userId, Cards(userId));
+        memo.emplace(userId, db.current == &shared.writer ? shared.WriterDeck(userId, *this) : Cards(userId));
         return memo->second;
+    }
+
+    std::optional<int64_t> CardOwner(int64_t cardStateId) {
+        auto& q = db.Query("SELECT user_id FROM card_states WHERE id=?1");
+        q.Bind(1, cardStateId);
+        if (!q.Step()) return std::nullopt;
+        return q.Int(0);
     }
 
     std::optional<CardRow> Card(int64_t userId, int64_t cardStateId) {
