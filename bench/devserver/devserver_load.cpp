@@ -57,7 +57,8 @@ constexpr auto kRoundLimit = std::chrono::seconds(240);
 
 std::string Guid(int n) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08x-2222-4333-8444-%012x", n, n * 104729);
+    const auto u = static_cast<unsigned>(n);  // the product wraps, as it may
+    std::snprintf(buf, sizeof buf, "%08x-2222-4333-8444-%012x", u, u * 104729u);
     return buf;
 }
 
