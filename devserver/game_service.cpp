@@ -6,9 +6,9 @@
 #include <boost/json.hpp>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <functional>
